@@ -1,0 +1,276 @@
+#include "host/core/host.hpp"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+namespace psens::host {
+
+namespace {
+
+thread_local Host* g_active = nullptr;
+
+constexpr const char* kPluginExtension = ".so";
+constexpr const char* kExpectedMexVersion = "MATLAB 5.2 native (inlined)";
+constexpr int kMaxDepth = 256;
+constexpr int kMaxArgs = 64;
+
+using MexFunction = void (*)(int, mxArray*[], int, const mxArray*[]);
+using MexVersion = const char* (*)();
+
+// A function name is an identifier; anything else could reach outside the plug-in directories.
+bool is_identifier(std::string_view name) {
+  if (name.empty() || name.size() > 63) return false;
+  if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+[[noreturn]] void undefined(std::string_view name) {
+  fail("Undefined function '" + std::string(name) + "'.");
+}
+
+// Frees the output arrays a call made when the call does not complete.
+struct OutputGuard {
+  mxArray** plhs;
+  int slots;
+  bool done = false;
+  ~OutputGuard() {
+    if (done) return;
+    for (int k = 0; k < slots; ++k) {
+      delete plhs[k];
+      plhs[k] = nullptr;
+    }
+  }
+};
+
+}  // namespace
+
+void fail(std::string message) { throw Error{std::move(message)}; }
+
+void ArrayDeleter::operator()(mxArray* a) const { delete a; }
+
+OwnedArray make_array(Matrix value) {
+  try {
+    return OwnedArray(new mxArray{std::move(value)});
+  } catch (const std::bad_alloc&) {
+    fail("Out of memory: the matrix is too large.");
+  }
+}
+
+struct Host::Plugin {
+  void* handle = nullptr;
+  MexFunction entry = nullptr;
+  std::string path;
+  ~Plugin() {
+    if (handle != nullptr) dlclose(handle);
+  }
+};
+
+struct Host::Function {
+  FunctionInfo info;
+  Builtin builtin = nullptr;
+  std::unique_ptr<Plugin> plugin;
+};
+
+Host::Host(std::vector<std::string> plugin_dirs) : plugin_dirs_(std::move(plugin_dirs)) {
+  add_math_builtins(*this);
+}
+
+Host::~Host() = default;
+
+std::vector<std::string> Host::default_plugin_dirs() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto dir = exe.parent_path();
+  std::vector<std::string> dirs;
+  for (const auto& candidate : {dir / "plugins", dir.parent_path() / "lib" / "psens" / "plugins"})
+    if (std::filesystem::is_directory(candidate, ec)) dirs.push_back(candidate.string());
+  return dirs;
+}
+
+void Host::add_plugin_dir(std::string dir) {
+  if (std::find(plugin_dirs_.begin(), plugin_dirs_.end(), dir) == plugin_dirs_.end())
+    plugin_dirs_.insert(plugin_dirs_.begin(), std::move(dir));
+}
+
+void Host::add_builtin(std::string name, Builtin fn, Group group, std::string help) {
+  auto f = std::make_unique<Function>();
+  f->info = {name, group, std::move(help)};
+  f->builtin = fn;
+  table_[std::move(name)] = std::move(f);
+  by_address_.clear();
+}
+
+Host::Function* Host::find(std::string_view name) {
+  if (auto it = table_.find(std::string(name)); it != table_.end()) return it->second.get();
+  return load_plugin(name);
+}
+
+Host::Function* Host::load_plugin(std::string_view name) {
+  if (!is_identifier(name)) return nullptr;
+  for (const auto& dir : plugin_dirs_) {
+    const std::string path = dir + "/" + std::string(name) + kPluginExtension;
+    if (access(path.c_str(), R_OK) != 0) continue;
+    auto plugin = std::make_unique<Plugin>();
+    plugin->path = path;
+    plugin->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (plugin->handle == nullptr) {
+      const char* why = dlerror();
+      fail(std::string(name) + ": cannot load plug-in " + path + ": " + (why ? why : "unknown"));
+    }
+    auto version = reinterpret_cast<MexVersion>(dlsym(plugin->handle, "mexVersion"));
+    const char* says = version != nullptr ? version() : nullptr;
+    if (says == nullptr || std::strcmp(says, kExpectedMexVersion) != 0)
+      fail(std::string(name) + ": " + path + " is not a plug-in of this host (mexVersion " +
+           (says ? "\"" + std::string(says) + "\"" : std::string("missing")) + ").");
+    plugin->entry = reinterpret_cast<MexFunction>(dlsym(plugin->handle, "mexFunction"));
+    if (plugin->entry == nullptr)
+      fail(std::string(name) + ": " + path + " has no mexFunction.");
+    auto f = std::make_unique<Function>();
+    f->info = {std::string(name), Group::Plugin, ""};
+    f->plugin = std::move(plugin);
+    Function* raw = f.get();
+    table_[std::string(name)] = std::move(f);
+    return raw;
+  }
+  return nullptr;
+}
+
+bool Host::is_function(std::string_view name) {
+  if (table_.count(std::string(name)) != 0) return true;
+  if (!is_identifier(name)) return false;
+  for (const auto& dir : plugin_dirs_)
+    if (access((dir + "/" + std::string(name) + kPluginExtension).c_str(), R_OK) == 0) return true;
+  return false;
+}
+
+std::vector<FunctionInfo> Host::functions() {
+  std::vector<FunctionInfo> all;
+  for (const auto& [name, f] : table_)
+    if (f->builtin != nullptr) all.push_back(f->info);
+  for (const auto& dir : plugin_dirs_) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      const auto p = e.path();
+      if (p.extension() != kPluginExtension) continue;
+      const std::string name = p.stem().string();
+      if (!is_identifier(name)) continue;
+      if (std::none_of(all.begin(), all.end(), [&](const auto& i) { return i.name == name; }))
+        all.push_back({name, Group::Plugin, ""});
+    }
+  }
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return all;
+}
+
+void Host::count(const Function& f, int line) {
+  counts_[f.info.name].push_back(line);
+}
+
+int Host::call_count(std::string_view name) const {
+  auto it = counts_.find(std::string(name));
+  return it == counts_.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+const std::vector<int>& Host::call_lines(std::string_view name) const {
+  static const std::vector<int> none;
+  auto it = counts_.find(std::string(name));
+  return it == counts_.end() ? none : it->second;
+}
+
+void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+  if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
+    fail(f.info.name + ": too many arguments for a call.");
+  if (depth_ >= kMaxDepth) fail("Maximum call depth exceeded in " + f.info.name + ".");
+  struct Depth {
+    int& d;
+    explicit Depth(int& x) : d(x) { ++d; }
+    ~Depth() { --d; }
+  } depth(depth_);
+  Scope scope(*this);
+  const int slots = nlhs > 0 ? nlhs : 1;
+  for (int k = 0; k < slots; ++k) plhs[k] = nullptr;
+  OutputGuard guard{plhs, slots};
+  if (f.plugin) {
+    f.plugin->entry(nlhs, plhs, nrhs, const_cast<const mxArray**>(prhs));
+  } else {
+    const Matrix* in[kMaxArgs];
+    for (int k = 0; k < nrhs; ++k) in[k] = &prhs[k]->value;
+    Matrix out[kMaxArgs];
+    f.builtin(*this, nlhs, out, nrhs, in);
+    for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out[k])).release();
+  }
+  guard.done = true;
+}
+
+void Host::call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                    int line) {
+  if (name == nullptr) fail("mexCallMATLAB: no function name.");
+  Function* f = nullptr;
+  // A call site passes the same name literal every time; the address finds the entry, the
+  // comparison guards against a caller that reuses its buffer for another name.
+  if (auto it = by_address_.find(name); it != by_address_.end() &&
+                                        std::strcmp(it->second->info.name.c_str(), name) == 0) {
+    f = it->second;
+  } else {
+    f = find(name);
+    if (f == nullptr) undefined(name);
+    by_address_[name] = f;
+  }
+  if (counting_) count(*f, line);
+  invoke(*f, nlhs, plhs, nrhs, prhs);
+}
+
+void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
+                int line) {
+  Function* f = find(name);
+  if (f == nullptr) undefined(name);
+  if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+    fail(std::string(name) + ": too many arguments for a call.");
+  if (counting_) count(*f, line);
+  const int slots = nlhs > 0 ? nlhs : 1;
+  if (f->builtin != nullptr) {
+    Scope scope(*this);
+    for (int k = 0; k < slots; ++k) out[k] = Matrix();
+    f->builtin(*this, nlhs, out, nrhs, in);
+    return;
+  }
+  OwnedArray args[kMaxArgs];
+  mxArray* prhs[kMaxArgs];
+  for (int k = 0; k < nrhs; ++k) {
+    args[k] = make_array(*in[k]);
+    prhs[k] = args[k].get();
+  }
+  mxArray* plhs[kMaxArgs];
+  invoke(*f, nlhs, plhs, nrhs, prhs);
+  for (int k = 0; k < slots; ++k) {
+    OwnedArray result(plhs[k]);
+    out[k] = result ? std::move(result->value) : Matrix();
+  }
+}
+
+std::vector<Matrix> Host::call(std::string_view name, int nlhs, const std::vector<Matrix>& in) {
+  std::vector<const Matrix*> ptrs;
+  for (const auto& m : in) ptrs.push_back(&m);
+  std::vector<Matrix> out(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
+  call(name, nlhs, out.data(), static_cast<int>(in.size()), ptrs.data());
+  return out;
+}
+
+Host::Scope::Scope(Host& h) : previous_(g_active) { g_active = &h; }
+Host::Scope::~Scope() { g_active = previous_; }
+
+Host& Host::active() {
+  if (g_active == nullptr) fail("mexCallMATLAB: called outside of a host call.");
+  return *g_active;
+}
+
+}  // namespace psens::host

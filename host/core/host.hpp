@@ -1,0 +1,119 @@
+// The host core: the function table (built-ins, plug-ins loaded by file name, graphics) and the
+// MEX services that plug-ins reach it through. The `psens` program, the tests and the benchmarks
+// embed it; it knows nothing of the command line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/matrix.hpp"
+#include "runtime/mex_api.h"
+
+struct mxArray_tag {
+  psens::Matrix value;
+};
+
+namespace psens::host {
+
+// The one exception type of the host: mexErrMsgTxt and every host error throw it, the top of a
+// command catches it. It deliberately does not derive from std::exception, so that nothing in a
+// plug-in can swallow it by accident.
+struct Error {
+  std::string message;
+};
+
+[[noreturn]] void fail(std::string message);
+
+class Host;
+
+// A built-in: nlhs outputs requested (out holds max(nlhs, 1) slots), nrhs inputs.
+using Builtin = void (*)(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]);
+
+enum class Group : std::uint8_t { Strain, Sensor, Studies, Builtins, Graphics, Plugin };
+
+struct FunctionInfo {
+  std::string name;
+  Group group = Group::Plugin;
+  std::string help;  // signature line, units, results
+};
+
+class Host {
+ public:
+  // Plug-ins are searched in these directories, in order.
+  explicit Host(std::vector<std::string> plugin_dirs = default_plugin_dirs());
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The build tree's and the install tree's plug-in directories, found from the running program.
+  static std::vector<std::string> default_plugin_dirs();
+  void add_plugin_dir(std::string dir);
+  const std::vector<std::string>& plugin_dirs() const { return plugin_dirs_; }
+
+  void add_builtin(std::string name, Builtin fn, Group group, std::string help);
+
+  // Calls `name` by name. `out` receives max(nlhs, 1) values; a function that hands back fewer
+  // leaves empty values. Errors throw host::Error.
+  void call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
+            int line = 0);
+  std::vector<Matrix> call(std::string_view name, int nlhs, const std::vector<Matrix>& in);
+
+  // The MEX form: inputs and outputs as arrays; outputs belong to the caller.
+  void call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], int line);
+
+  // Whether `name` is a built-in or a loadable plug-in.
+  bool is_function(std::string_view name);
+  // Every built-in and every plug-in found in the plug-in directories.
+  std::vector<FunctionInfo> functions();
+
+  // Call counting, for tests and tracing: how often each name was called since the last reset.
+  void set_counting(bool on) { counting_ = on; }
+  int call_count(std::string_view name) const;
+  void reset_counts() { counts_.clear(); }
+  // The line numbers of the calls by name that `name` received, in order (when counting).
+  const std::vector<int>& call_lines(std::string_view name) const;
+
+  // Makes this host the one that mexCallMATLAB reaches while the scope lives.
+  class Scope {
+   public:
+    explicit Scope(Host& h);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Host* previous_;
+  };
+  static Host& active();
+
+ private:
+  struct Plugin;
+  struct Function;
+  Function* find(std::string_view name);
+  Function* load_plugin(std::string_view name);
+  void invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+  void count(const Function& f, int line);
+
+  std::vector<std::string> plugin_dirs_;
+  std::unordered_map<std::string, std::unique_ptr<Function>> table_;
+  std::unordered_map<const char*, Function*> by_address_;  // call sites' name literals
+  bool counting_ = false;
+  std::unordered_map<std::string, std::vector<int>> counts_;
+  int depth_ = 0;
+};
+
+// Registers cos, cosh, sinh, tanh, sin, exp, log, sqrt and roots.
+void add_math_builtins(Host& host);
+
+// An owned MEX array.
+struct ArrayDeleter {
+  void operator()(mxArray* a) const;
+};
+using OwnedArray = std::unique_ptr<mxArray, ArrayDeleter>;
+OwnedArray make_array(Matrix value);
+
+}  // namespace psens::host

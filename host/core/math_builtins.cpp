@@ -1,0 +1,187 @@
+// The host's elementary functions and its polynomial root finder.
+#include <Eigen/Dense>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "host/core/host.hpp"
+#include "runtime/ops.hpp"
+
+namespace psens::host {
+
+namespace {
+
+void check_args(const char* name, int nlhs, int nrhs, int most_out) {
+  if (nrhs != 1) fail(std::string(name) + ": takes exactly one input.");
+  if (nlhs > most_out) fail(std::string(name) + ": too many output arguments.");
+}
+
+void require_numeric(const char* name, const Matrix& x) {
+  if (x.is_text()) fail(std::string(name) + ": the input must be numeric, not text.");
+}
+
+// f applied to every element: the real form for a real x, the complex form otherwise. `leaves_real`
+// tells, for a real element, whether the real form is defined there; a real input with any element
+// outside that domain is taken in the complex form as a whole (sqrt and log of negatives).
+template <class RealF, class ComplexF, class Domain>
+Matrix map(const Matrix& x, RealF rf, ComplexF cf, Domain leaves_real) {
+  bool complex = x.is_complex();
+  if (!complex)
+    for (std::size_t k = 0; k < x.numel(); ++k)
+      if (!leaves_real(x.real(k))) {
+        complex = true;
+        break;
+      }
+  Matrix r(x.rows(), x.cols(), complex);
+  for (std::size_t k = 0; k < x.numel(); ++k) {
+    if (!complex) {
+      r.re()[k] = rf(x.real(k));
+    } else {
+      const cplx z = cf(x.at(k));
+      r.re()[k] = z.real();
+      r.im()[k] = z.imag();
+    }
+  }
+  return r;
+}
+
+bool everywhere(double) { return true; }
+bool not_negative(double v) { return !(v < 0); }
+
+// One small functor per elementary function serves double and complex alike.
+#define PSENS_FUNCTOR(Type, fn)                 \
+  struct Type {                                 \
+    static constexpr const char* name = #fn;    \
+    template <class T>                          \
+    T operator()(T x) const {                   \
+      using std::fn;                            \
+      return fn(x);                             \
+    }                                           \
+  };
+PSENS_FUNCTOR(Cos, cos)
+PSENS_FUNCTOR(Sin, sin)
+PSENS_FUNCTOR(Cosh, cosh)
+PSENS_FUNCTOR(Sinh, sinh)
+PSENS_FUNCTOR(Tanh, tanh)
+PSENS_FUNCTOR(Exp, exp)
+PSENS_FUNCTOR(Sqrt, sqrt)
+PSENS_FUNCTOR(Log, log)
+#undef PSENS_FUNCTOR
+
+template <class F, bool (*Domain)(double) = everywhere>
+void elementary(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  check_args(F::name, nlhs, nrhs, 1);
+  require_numeric(F::name, *in[0]);
+  out[0] = map(*in[0], F{}, F{}, Domain);
+}
+
+// Balances a matrix by diagonal similarity with powers of two, so that the eigenvalues of a
+// badly scaled companion matrix come out with full relative accuracy.
+template <class M>
+void balance(M& a) {
+  const Eigen::Index n = a.rows();
+  bool converged = false;
+  for (int sweep = 0; sweep < 100 && !converged; ++sweep) {
+    converged = true;
+    for (Eigen::Index i = 0; i < n; ++i) {
+      double c = 0, r = 0;
+      for (Eigen::Index j = 0; j < n; ++j)
+        if (j != i) {
+          c += std::abs(a(j, i));
+          r += std::abs(a(i, j));
+        }
+      if (c == 0 || r == 0 || !std::isfinite(c) || !std::isfinite(r)) continue;
+      double f = 1, g = r / 2, s = c + r;
+      while (c < g) {
+        f *= 2;
+        c *= 4;
+      }
+      g = r * 2;
+      while (c > g) {
+        f /= 2;
+        c /= 4;
+      }
+      if ((c + r) / f < 0.95 * s) {
+        converged = false;
+        a.row(i) /= f;
+        a.col(i) *= f;
+      }
+    }
+  }
+}
+
+// roots(c): the roots of the polynomial with coefficients c, highest power first, as a column.
+// Leading zeros are dropped; trailing zeros give roots at 0. Real roots come back with an
+// imaginary part of exactly 0; the column is real when every root is.
+void builtin_roots(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  check_args("roots", nlhs, nrhs, 1);
+  const Matrix& c = *in[0];
+  require_numeric("roots", c);
+  if (!c.is_vector() && !c.empty()) fail("roots: input must be a vector.");
+  for (std::size_t k = 0; k < c.numel(); ++k)
+    if (!std::isfinite(c.real(k)) || !std::isfinite(c.imag(k)))
+      fail("roots: input must not contain NaN or Inf.");
+  std::size_t first = 0, last = c.numel();  // non-zero range [first, last)
+  auto is_zero = [&](std::size_t k) { return c.real(k) == 0.0 && c.imag(k) == 0.0; };
+  while (first < last && is_zero(first)) ++first;
+  while (last > first && is_zero(last - 1)) --last;
+  const std::size_t zeros_at_end = c.numel() - last;
+  const std::size_t n = last > first ? last - first - 1 : 0;  // degree after trimming
+  std::vector<cplx> roots;
+  if (n >= 1) {
+    const cplx lead = c.at(first);
+    if (!c.is_complex()) {
+      Eigen::MatrixXd comp = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(n),
+                                                   static_cast<Eigen::Index>(n));
+      for (std::size_t j = 0; j < n; ++j) comp(0, j) = -c.real(first + 1 + j) / lead.real();
+      for (std::size_t i = 1; i < n; ++i) comp(i, i - 1) = 1.0;
+      balance(comp);
+      Eigen::EigenSolver<Eigen::MatrixXd> es(comp, false);
+      if (es.info() != Eigen::Success) fail("roots: the eigenvalue iteration did not converge.");
+      for (Eigen::Index k = 0; k < es.eigenvalues().size(); ++k) roots.push_back(es.eigenvalues()(k));
+    } else {
+      Eigen::MatrixXcd comp = Eigen::MatrixXcd::Zero(static_cast<Eigen::Index>(n),
+                                                     static_cast<Eigen::Index>(n));
+      for (std::size_t j = 0; j < n; ++j) comp(0, j) = -c.at(first + 1 + j) / lead;
+      for (std::size_t i = 1; i < n; ++i) comp(i, i - 1) = 1.0;
+      balance(comp);
+      Eigen::ComplexEigenSolver<Eigen::MatrixXcd> es(comp, false);
+      if (es.info() != Eigen::Success) fail("roots: the eigenvalue iteration did not converge.");
+      for (Eigen::Index k = 0; k < es.eigenvalues().size(); ++k) roots.push_back(es.eigenvalues()(k));
+    }
+  }
+  for (std::size_t k = 0; k < zeros_at_end && last > first; ++k) roots.push_back(0.0);
+  bool all_real = true;
+  for (const auto& z : roots) all_real = all_real && z.imag() == 0.0;
+  Matrix r(roots.size(), roots.empty() ? 0 : 1, !all_real);
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    r.re()[k] = roots[k].real();
+    if (!all_real) r.im()[k] = roots[k].imag();
+  }
+  out[0] = std::move(r);
+}
+
+}  // namespace
+
+void add_math_builtins(Host& host) {
+  struct Entry {
+    const char* name;
+    Builtin fn;
+    const char* help;
+  };
+  static const Entry entries[] = {
+      {"cos", elementary<Cos>, "y = cos(x)  cosine of each element (radians); complex-aware"},
+      {"sin", elementary<Sin>, "y = sin(x)  sine of each element (radians); complex-aware"},
+      {"cosh", elementary<Cosh>, "y = cosh(x)  hyperbolic cosine of each element"},
+      {"sinh", elementary<Sinh>, "y = sinh(x)  hyperbolic sine of each element"},
+      {"tanh", elementary<Tanh>, "y = tanh(x)  hyperbolic tangent of each element"},
+      {"exp", elementary<Exp>, "y = exp(x)  exponential of each element"},
+      {"log", elementary<Log, not_negative>, "y = log(x)  natural logarithm of each element; complex for x < 0"},
+      {"sqrt", elementary<Sqrt, not_negative>, "y = sqrt(x)  square root of each element; complex for x < 0"},
+      {"roots", builtin_roots,
+       "r = roots(c)  roots of the polynomial c(1)*x^(n-1) + ... + c(n), as a column"},
+  };
+  for (const auto& e : entries) host.add_builtin(e.name, e.fn, Group::Builtins, e.help);
+}
+
+}  // namespace psens::host

@@ -1,0 +1,27 @@
+// Radial and tangential surface strain of a clamped circular diaphragm under uniform pressure,
+// small-deflection (linear plate) theory:
+//   eps_r = -3 q a^2 (1 - nu^2) (1 - 3 r^2/a^2) / (8 E h^2)
+//   eps_t = -3 q a^2 (1 - nu^2) (1 - r^2/a^2) / (8 E h^2)
+// with E = 1.5e11 Pa and nu = 0.27. q in pascal; r, h, a in any one length unit.
+#pragma once
+
+#include "runtime/ops.hpp"
+#include "runtime/var.hpp"
+
+namespace psens {
+
+template <class K>
+void disk_linear_field(Var in[], Var out[]) {
+  const Var &q = in[0], &r = in[1], &h = in[2], &a = in[3];
+  Var &eps_r = out[0], &eps_t = out[1];
+  constexpr double one_minus_nu2 = 1 - 0.27 * 0.27;  // 0.9271
+  constexpr double eight_E = 1.5e11 * 8;             // 1.2e12
+
+  // line 18
+  guard(18, q, a, r, h);
+  eps_r = (-((3.0 * q * a * a) * one_minus_nu2) * (1.0 - 3.0 * mpower(r / a, 2))) /
+          (eight_E * h * h);
+  eps_t = (-((3.0 * q * a * a) * one_minus_nu2) * (1.0 - mpower(r / a, 2))) / (eight_E * h * h);
+}
+
+}  // namespace psens

@@ -1,0 +1,89 @@
+#include "runtime/entry.hpp"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "runtime/error.hpp"
+
+namespace psens {
+
+namespace {
+
+constexpr int kMaxVariables = 16;
+
+struct Variables {
+  // Vars are built in place from their names; at most kMaxVariables per function.
+  alignas(Var) unsigned char storage[kMaxVariables * sizeof(Var)];
+  int count = 0;
+  Var* at(int k) { return std::launder(reinterpret_cast<Var*>(storage)) + k; }
+  void add(const char* name) { new (storage + count++ * sizeof(Var)) Var(name); }
+  ~Variables() {
+    for (int k = 0; k < count; ++k) at(k)->~Var();
+  }
+};
+
+void hand_back(mxArray** slot, const Var& v, const Signature& sig) {
+  if (!v.defined())
+    raise(std::string(sig.name) + ": output " + v.name() + " was never assigned.");
+  const Matrix& m = v.value();
+  mxArray* a = mxCreateDoubleMatrix(m.rows(), m.cols(), m.is_complex() ? mxCOMPLEX : mxREAL);
+  if (a == nullptr) raise(kOutOfMemory);
+  const std::size_t bytes = m.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(mxGetPr(a), m.re(), bytes);
+    if (m.is_complex()) std::memcpy(mxGetPi(a), m.im(), bytes);
+  }
+  *slot = a;
+}
+
+}  // namespace
+
+void mccImport(Var& v, const mxArray* input, bool complex_version, const Signature& sig, int k) {
+  if (input == nullptr || !mxIsDouble(input) || mxIsChar(input)) {
+    const char* what = input != nullptr && mxIsChar(input) ? "text" : "some other kind of value";
+    raise(std::string(sig.name) + ": argument " + std::to_string(k + 1) + " (" + sig.inputs[k] +
+          ") must be a numeric matrix, not " + what + ".");
+  }
+  const bool complex = mxIsComplex(input) != 0;
+  Matrix m(mxGetM(input), mxGetN(input), complex || complex_version);
+  const std::size_t bytes = m.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(m.re(), mxGetPr(input), bytes);
+    if (complex) std::memcpy(m.im(), mxGetPi(input), bytes);
+  }
+  v = std::move(m);
+}
+
+void mccReturnFirstValue(mxArray** slot, const Var& v, const Signature& sig) {
+  hand_back(slot, v, sig);
+}
+
+void mccReturnValue(mxArray** slot, const Var& v, const Signature& sig) { hand_back(slot, v, sig); }
+
+void bind(const Signature& sig, Body real_version, Body complex_version, int nlhs, mxArray* plhs[],
+          int nrhs, const mxArray* prhs[]) {
+  if (nrhs > sig.max_inputs) raise("Too many input arguments.");
+  if (nlhs > sig.max_outputs) raise("Too many output arguments.");
+
+  bool complex_version_chosen = false;
+  for (int k = 0; k < nrhs && !complex_version_chosen; ++k)
+    complex_version_chosen = prhs[k] != nullptr && mxIsComplex(prhs[k]);
+
+  Variables in, out;
+  for (int k = 0; k < sig.max_inputs; ++k) in.add(sig.inputs[k]);
+  for (int k = 0; k < sig.max_outputs; ++k) out.add(sig.outputs[k]);
+
+  try {
+    for (int k = 0; k < nrhs; ++k) mccImport(*in.at(k), prhs[k], complex_version_chosen, sig, k);
+    (complex_version_chosen ? complex_version : real_version)(in.at(0), out.at(0));
+  } catch (const std::bad_alloc&) {
+    raise(kOutOfMemory);
+  }
+
+  if (sig.max_outputs == 0) return;
+  mccReturnFirstValue(&plhs[0], *out.at(0), sig);
+  for (int k = 1; k < nlhs; ++k) mccReturnValue(&plhs[k], *out.at(k), sig);
+}
+
+}  // namespace psens

@@ -1,0 +1,56 @@
+// The entry binding every plug-in shares, written once. A plug-in supplies its limits, its
+// variable names and its two bodies (the real and the complex version of one template); the
+// binding checks the counts, picks the version, takes the inputs and hands the outputs back.
+//
+// Intake and hand-back decisions of our own:
+//  - an input that is not a numeric (double) matrix, such as text, is refused with an error that
+//    names the function and the argument: "disk_linear_field: argument 2 (r) must be a numeric
+//    matrix, not text.";
+//  - an output that the body left undefined is refused with "NAME: output eps_t was never
+//    assigned." instead of handing back an empty or stale value;
+//  - outputs are handed back as they are: a complex output keeps its imaginary part, zero or not.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/mex.hpp"
+#include "runtime/var.hpp"
+
+#define PSENS_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace psens {
+
+inline constexpr const char* kMexVersion = "MATLAB 5.2 native (inlined)";
+
+// A body gets its input variables and its output variables, in argument order.
+using Body = void (*)(Var in[], Var out[]);
+
+struct Signature {
+  const char* name;
+  const char* const* inputs;  // names of the inputs, in argument order
+  int max_inputs;
+  const char* const* outputs;  // names of the outputs
+  int max_outputs;
+};
+
+template <std::size_t I, std::size_t O>
+constexpr Signature signature(const char* name, const char* const (&in)[I],
+                              const char* const (&out)[O]) {
+  return {name, in, static_cast<int>(I), out, static_cast<int>(O)};
+}
+template <std::size_t I>
+constexpr Signature signature(const char* name, const char* const (&in)[I]) {
+  return {name, in, static_cast<int>(I), nullptr, 0};
+}
+
+// The whole entry protocol of one call.
+void bind(const Signature& sig, Body real_version, Body complex_version, int nlhs, mxArray* plhs[],
+          int nrhs, const mxArray* prhs[]);
+
+// Takes input k (from 0) of `sig` into v; the complex version keeps an imaginary part throughout.
+void mccImport(Var& v, const mxArray* input, bool complex_version, const Signature& sig, int k);
+// Hands an output variable back into its slot.
+void mccReturnFirstValue(mxArray** slot, const Var& v, const Signature& sig);
+void mccReturnValue(mxArray** slot, const Var& v, const Signature& sig);
+
+}  // namespace psens

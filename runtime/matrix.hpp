@@ -1,0 +1,78 @@
+// The matrix value every body computes with: m by n doubles in column-major order, with an
+// optional imaginary part of the same shape. Whether the imaginary part is *present* is a fact of
+// its own: a complex value whose imaginary part is all zeros is still complex, and selects the
+// complex version of a body when it is passed in.
+//
+// Values with at most one element (the common case: scalars) live inside the object, so making,
+// copying and destroying them never touches the heap.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace psens {
+
+using cplx = std::complex<double>;
+
+class Matrix {
+ public:
+  // Empty 0-by-0 real value.
+  Matrix() = default;
+  // m-by-n zeros; `complex` gives it an (all-zero) imaginary part.
+  Matrix(std::size_t m, std::size_t n, bool complex = false);
+
+  static Matrix scalar(double re);
+  static Matrix scalar(cplx z);  // always complex, even when Im z == 0
+  static Matrix row(const std::vector<double>& re);
+  static Matrix text(std::string_view s);  // 1-by-n character matrix
+
+  std::size_t rows() const { return m_; }
+  std::size_t cols() const { return n_; }
+  std::size_t numel() const { return m_ * n_; }
+  bool empty() const { return numel() == 0; }
+  bool is_scalar() const { return m_ == 1 && n_ == 1; }
+  bool is_vector() const { return m_ == 1 || n_ == 1; }
+  bool is_square() const { return m_ == n_; }
+  bool is_complex() const { return complex_; }
+  bool is_text() const { return text_; }
+
+  // Storage. im() is null for a real value.
+  double* re() { return numel() <= 1 ? &sre_ : re_.data(); }
+  const double* re() const { return numel() <= 1 ? &sre_ : re_.data(); }
+  double* im() { return complex_ ? (numel() <= 1 ? &sim_ : im_.data()) : nullptr; }
+  const double* im() const { return complex_ ? (numel() <= 1 ? &sim_ : im_.data()) : nullptr; }
+
+  // Element k (from 0, column-major) without bounds checks; imag() is 0 for a real value.
+  double real(std::size_t k) const { return re()[k]; }
+  double imag(std::size_t k) const { return complex_ ? im()[k] : 0.0; }
+  cplx at(std::size_t k) const { return {real(k), imag(k)}; }
+
+  // Gives the value an imaginary part of zeros (no change when it already has one).
+  void make_complex();
+  // Removes the imaginary part, whatever it holds.
+  void drop_imag();
+  // Removes the imaginary part when every element of it is zero (the command line's rule).
+  void drop_zero_imag();
+  // Marks the value as text or as numbers; the doubles are the character codes.
+  void set_text(bool t) { text_ = t; }
+  std::string to_string() const;  // character codes back to text
+
+  // New shape with the same number of elements (the column-major order is kept).
+  void reshape(std::size_t m, std::size_t n);
+  // New shape; elements keep their linear index, new ones are zero, surplus ones are dropped.
+  void resize_linear(std::size_t m, std::size_t n);
+
+  friend bool identical(const Matrix& a, const Matrix& b);  // same shape, kind and bits
+
+ private:
+  std::size_t m_ = 0, n_ = 0;
+  bool complex_ = false;
+  bool text_ = false;
+  double sre_ = 0.0, sim_ = 0.0;      // storage while numel() <= 1
+  std::vector<double> re_, im_;       // storage while numel() > 1
+};
+
+}  // namespace psens

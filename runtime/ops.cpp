@@ -1,0 +1,486 @@
+#include "runtime/ops.hpp"
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+#include "runtime/error.hpp"
+
+namespace psens {
+
+namespace {
+
+std::string size_text(const Matrix& a) {
+  return std::to_string(a.rows()) + "x" + std::to_string(a.cols());
+}
+
+[[noreturn]] void nonconformant(const char* op, const Matrix& a, const Matrix& b) {
+  raise(std::string(kDimensionsMustAgree) + " (operator " + op + ": " + size_text(a) + " and " +
+        size_text(b) + ")");
+}
+
+// Result size of an element-wise operation on a and b.
+void result_size(const char* op, const Matrix& a, const Matrix& b, std::size_t& m, std::size_t& n) {
+  if (a.is_scalar()) {
+    m = b.rows();
+    n = b.cols();
+  } else if (b.is_scalar() || (a.rows() == b.rows() && a.cols() == b.cols())) {
+    m = a.rows();
+    n = a.cols();
+  } else {
+    nonconformant(op, a, b);
+  }
+}
+
+// Applies a scalar operation over the element-wise result size, in the real form when both
+// operands are real and in the complex form otherwise.
+template <class RealOp, class ComplexOp>
+Matrix elementwise(const char* op, const Matrix& a, const Matrix& b, RealOp real_op,
+                   ComplexOp complex_op) {
+  std::size_t m, n;
+  result_size(op, a, b, m, n);
+  const std::size_t sa = a.is_scalar() ? 0 : 1, sb = b.is_scalar() ? 0 : 1;
+  const std::size_t count = m * n;
+  if (!a.is_complex() && !b.is_complex()) {
+    Matrix r(m, n);
+    double* out = r.re();
+    const double *pa = a.re(), *pb = b.re();
+    for (std::size_t k = 0; k < count; ++k) out[k] = real_op(pa[k * sa], pb[k * sb]);
+    return r;
+  }
+  Matrix r(m, n, true);
+  double *out_re = r.re(), *out_im = r.im();
+  for (std::size_t k = 0; k < count; ++k) {
+    const cplx z = complex_op(a.at(k * sa), b.at(k * sb));
+    out_re[k] = z.real();
+    out_im[k] = z.imag();
+  }
+  return r;
+}
+
+template <class Pred>
+Matrix compare(const char* op, const Matrix& a, const Matrix& b, Pred pred) {
+  std::size_t m, n;
+  result_size(op, a, b, m, n);
+  const std::size_t sa = a.is_scalar() ? 0 : 1, sb = b.is_scalar() ? 0 : 1;
+  Matrix r(m, n);
+  for (std::size_t k = 0; k < m * n; ++k) r.re()[k] = pred(a.at(k * sa), b.at(k * sb)) ? 1.0 : 0.0;
+  return r;
+}
+
+bool is_integer(double x) { return std::isfinite(x) && x == std::nearbyint(x); }
+
+// The largest exponent taken by repeated product; beyond it the library's pow keeps accuracy.
+constexpr double kRepeatedProductLimit = 64;
+
+// Real x to the real y; complex when a negative base meets a non-integer exponent.
+cplx real_power(double x, double y, bool& complex_result) {
+  if (is_integer(y) && std::fabs(y) <= kRepeatedProductLimit)
+    return mcmRealPowerInt(x, static_cast<int>(y));
+  if (x < 0 && std::isfinite(y)) {
+    complex_result = true;
+    return mcmPower(cplx(x, 0.0), cplx(y, 0.0));
+  }
+  return std::pow(x, y);
+}
+
+using EMat = Eigen::MatrixXd;
+using CMat = Eigen::MatrixXcd;
+
+EMat to_eigen(const Matrix& a) {
+  return Eigen::Map<const EMat>(a.re(), static_cast<Eigen::Index>(a.rows()),
+                                static_cast<Eigen::Index>(a.cols()));
+}
+
+CMat to_eigen_complex(const Matrix& a) {
+  CMat r(static_cast<Eigen::Index>(a.rows()), static_cast<Eigen::Index>(a.cols()));
+  for (std::size_t k = 0; k < a.numel(); ++k) r.data()[k] = a.at(k);
+  return r;
+}
+
+Matrix from_eigen(const EMat& e) {
+  Matrix r(static_cast<std::size_t>(e.rows()), static_cast<std::size_t>(e.cols()));
+  for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = e.data()[k];
+  return r;
+}
+
+Matrix from_eigen(const CMat& e) {
+  Matrix r(static_cast<std::size_t>(e.rows()), static_cast<std::size_t>(e.cols()), true);
+  for (std::size_t k = 0; k < r.numel(); ++k) {
+    r.re()[k] = e.data()[k].real();
+    r.im()[k] = e.data()[k].imag();
+  }
+  return r;
+}
+
+// X with X * B = A, from B^T X^T = A^T.
+template <class M>
+M solve_right(const M& a, const M& b) {
+  const M bt = b.transpose();
+  const M at = a.transpose();
+  if (b.rows() == b.cols()) return bt.partialPivLu().solve(at).transpose();
+  return bt.colPivHouseholderQr().solve(at).transpose();
+}
+
+std::size_t to_index(double k) {
+  if (!(k >= 1) || !is_integer(k))
+    raise("Subscript indices must either be real positive integers or logicals.");
+  if (k > static_cast<double>(std::numeric_limits<std::ptrdiff_t>::max())) raise(kIndexExceeds);
+  return static_cast<std::size_t>(k) - 1;
+}
+
+Matrix identity(std::size_t n, bool complex) {
+  Matrix r(n, n, complex);
+  for (std::size_t i = 0; i < n; ++i) r.re()[i * n + i] = 1.0;
+  return r;
+}
+
+}  // namespace
+
+// ---- sizes --------------------------------------------------------------------------------------
+
+void mcmCalcResultSize(std::size_t& m, std::size_t& n, const Matrix& operand) {
+  if (operand.is_scalar()) return;
+  if (m == 1 && n == 1) {
+    m = operand.rows();
+    n = operand.cols();
+    return;
+  }
+  if (m == operand.rows() && n == operand.cols()) return;
+  raise(kDimensionsMustAgree);
+}
+
+void mccAllocateMatrix(Var& v, std::size_t m, std::size_t n, bool complex) {
+  v = Matrix(m, n, complex);
+}
+
+std::size_t mccGetLength(const Matrix& a) {
+  return a.empty() ? 0 : (a.rows() > a.cols() ? a.rows() : a.cols());
+}
+
+// ---- element-wise -------------------------------------------------------------------------------
+
+Matrix plus(const Matrix& a, const Matrix& b) {
+  return elementwise(
+      "+", a, b, [](double x, double y) { return x + y; }, [](cplx x, cplx y) { return x + y; });
+}
+
+Matrix minus(const Matrix& a, const Matrix& b) {
+  return elementwise(
+      "-", a, b, [](double x, double y) { return x - y; }, [](cplx x, cplx y) { return x - y; });
+}
+
+Matrix times(const Matrix& a, const Matrix& b) {
+  return elementwise(
+      ".*", a, b, [](double x, double y) { return x * y; }, [](cplx x, cplx y) { return x * y; });
+}
+
+Matrix rdivide(const Matrix& a, const Matrix& b) {
+  return elementwise(
+      "./", a, b, [](double x, double y) { return x / y; }, mcmDivide);
+}
+
+Matrix ldivide(const Matrix& a, const Matrix& b) { return rdivide(b, a); }
+
+Matrix power(const Matrix& a, const Matrix& b) {
+  if (!a.is_complex() && !b.is_complex()) {
+    // A negative base with a non-integer exponent anywhere makes the whole result complex.
+    bool complex_result = false;
+    Matrix r = elementwise(
+        ".^", a, b,
+        [&](double x, double y) {
+          bool c = false;
+          const cplx z = real_power(x, y, c);
+          complex_result = complex_result || c;
+          return z.real();
+        },
+        [](cplx x, cplx y) { return mcmPower(x, y); });
+    if (!complex_result) return r;
+    Matrix ca = a, cb = b;
+    ca.make_complex();
+    cb.make_complex();
+    return power(ca, cb);
+  }
+  return elementwise(
+      ".^", a, b, [](double x, double y) { return std::pow(x, y); }, mcmPower);
+}
+
+Matrix uminus(const Matrix& a) {
+  Matrix r = a;
+  r.set_text(false);
+  for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = -r.re()[k];
+  if (r.is_complex())
+    for (std::size_t k = 0; k < r.numel(); ++k) r.im()[k] = -r.im()[k];
+  return r;
+}
+
+Matrix eq(const Matrix& a, const Matrix& b) {
+  return compare("==", a, b, [](cplx x, cplx y) { return x.real() == y.real() && x.imag() == y.imag(); });
+}
+Matrix ne(const Matrix& a, const Matrix& b) {
+  return compare("~=", a, b, [](cplx x, cplx y) { return !(x.real() == y.real() && x.imag() == y.imag()); });
+}
+Matrix lt(const Matrix& a, const Matrix& b) {
+  return compare("<", a, b, [](cplx x, cplx y) { return x.real() < y.real(); });
+}
+Matrix le(const Matrix& a, const Matrix& b) {
+  return compare("<=", a, b, [](cplx x, cplx y) { return x.real() <= y.real(); });
+}
+Matrix gt(const Matrix& a, const Matrix& b) {
+  return compare(">", a, b, [](cplx x, cplx y) { return x.real() > y.real(); });
+}
+Matrix ge(const Matrix& a, const Matrix& b) {
+  return compare(">=", a, b, [](cplx x, cplx y) { return x.real() >= y.real(); });
+}
+
+bool mccIfCondition(const Matrix& a) {
+  if (a.empty()) return false;
+  for (std::size_t k = 0; k < a.numel(); ++k)
+    if (a.real(k) == 0.0 && a.imag(k) == 0.0) return false;
+  return true;
+}
+
+Matrix mccCos(const Matrix& a) {
+  Matrix r(a.rows(), a.cols(), a.is_complex());
+  for (std::size_t k = 0; k < a.numel(); ++k) {
+    if (!a.is_complex()) {
+      r.re()[k] = std::cos(a.real(k));
+    } else {
+      const cplx z = std::cos(a.at(k));
+      r.re()[k] = z.real();
+      r.im()[k] = z.imag();
+    }
+  }
+  return r;
+}
+
+Matrix mccSin(const Matrix& a) {
+  Matrix r(a.rows(), a.cols(), a.is_complex());
+  for (std::size_t k = 0; k < a.numel(); ++k) {
+    if (!a.is_complex()) {
+      r.re()[k] = std::sin(a.real(k));
+    } else {
+      const cplx z = std::sin(a.at(k));
+      r.re()[k] = z.real();
+      r.im()[k] = z.imag();
+    }
+  }
+  return r;
+}
+
+// ---- matrix forms -------------------------------------------------------------------------------
+
+Matrix mccRealMatrixMultiply(const Matrix& a, const Matrix& b) {
+  if (a.is_scalar() || b.is_scalar()) return times(a, b);
+  if (a.cols() != b.rows())
+    raise("Inner matrix dimensions must agree. (operator *: " + size_text(a) + " and " +
+          size_text(b) + ")");
+  const std::size_t m = a.rows(), n = b.cols(), p = a.cols();
+  Matrix r(m, n);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t k = 0; k < p; ++k) {
+      const double bkj = b.real(j * p + k);
+      for (std::size_t i = 0; i < m; ++i) r.re()[j * m + i] += a.real(k * m + i) * bkj;
+    }
+  return r;
+}
+
+Matrix mccMultiply(const Matrix& a, const Matrix& b) {
+  if (a.is_scalar() || b.is_scalar()) {
+    Matrix r = times(a, b);
+    r.make_complex();
+    return r;
+  }
+  if (a.cols() != b.rows())
+    raise("Inner matrix dimensions must agree. (operator *: " + size_text(a) + " and " +
+          size_text(b) + ")");
+  const std::size_t m = a.rows(), n = b.cols(), p = a.cols();
+  Matrix r(m, n, true);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < m; ++i) {
+      cplx s = 0.0;
+      for (std::size_t k = 0; k < p; ++k) s += a.at(k * m + i) * b.at(j * p + k);
+      r.re()[j * m + i] = s.real();
+      r.im()[j * m + i] = s.imag();
+    }
+  return r;
+}
+
+Matrix mtimes(const Matrix& a, const Matrix& b) {
+  if (!a.is_complex() && !b.is_complex()) return mccRealMatrixMultiply(a, b);
+  return mccMultiply(a, b);
+}
+
+Matrix mccRealRightDivide(const Matrix& a, const Matrix& b) {
+  if (b.is_scalar()) return rdivide(a, b);
+  if (a.cols() != b.cols()) nonconformant("/", a, b);
+  return from_eigen(solve_right<EMat>(to_eigen(a), to_eigen(b)));
+}
+
+Matrix mccRightDivide(const Matrix& a, const Matrix& b) {
+  if (b.is_scalar()) {
+    Matrix r = rdivide(a, b);
+    r.make_complex();
+    return r;
+  }
+  if (a.cols() != b.cols()) nonconformant("/", a, b);
+  return from_eigen(solve_right<CMat>(to_eigen_complex(a), to_eigen_complex(b)));
+}
+
+Matrix mrdivide(const Matrix& a, const Matrix& b) {
+  if (!a.is_complex() && !b.is_complex()) return mccRealRightDivide(a, b);
+  return mccRightDivide(a, b);
+}
+
+Matrix mldivide(const Matrix& a, const Matrix& b) {
+  if (a.is_scalar()) return rdivide(b, a);
+  return ctranspose(mrdivide(ctranspose(b), ctranspose(a)));
+}
+
+Matrix mccPower(const Matrix& a, const Matrix& b) {
+  if (!b.is_scalar() || !a.is_square())
+    raise("Inputs must be a scalar and a square matrix. (operator ^: " + size_text(a) + " and " +
+          size_text(b) + ")");
+  if (a.is_scalar()) return power(a, b);
+  const cplx e = b.at(0);
+  if (e.imag() != 0.0 || !is_integer(e.real()))
+    raise("operator ^: a matrix base needs an integer exponent.");
+  Matrix base = a;
+  if (e.real() < 0) {
+    base = mrdivide(identity(a.rows(), a.is_complex()), a);  // inverse
+  }
+  double k = std::fabs(e.real());
+  Matrix result = identity(a.rows(), a.is_complex());
+  // Repeated product by squaring.
+  bool first = true;
+  while (k > 0) {
+    if (std::fmod(k, 2.0) == 1.0) {
+      result = first ? base : mtimes(result, base);
+      first = false;
+    }
+    k = std::floor(k / 2);
+    if (k > 0) base = mtimes(base, base);
+  }
+  return result;
+}
+
+Matrix transpose(const Matrix& a) {
+  Matrix r(a.cols(), a.rows(), a.is_complex());
+  r.set_text(a.is_text());
+  for (std::size_t i = 0; i < a.rows(); ++i)
+    for (std::size_t j = 0; j < a.cols(); ++j) {
+      r.re()[i * a.cols() + j] = a.real(j * a.rows() + i);
+      if (a.is_complex()) r.im()[i * a.cols() + j] = a.imag(j * a.rows() + i);
+    }
+  return r;
+}
+
+Matrix ctranspose(const Matrix& a) {
+  Matrix r = transpose(a);
+  if (r.is_complex())
+    for (std::size_t k = 0; k < r.numel(); ++k) r.im()[k] = -r.im()[k];
+  return r;
+}
+
+void mccInnerProduct(const Matrix& row, const Matrix& col, double& re, double& im) {
+  if (row.numel() != col.numel()) raise(kDimensionsMustAgree);
+  cplx s = 0.0;
+  for (std::size_t k = 0; k < row.numel(); ++k) s += row.at(k) * col.at(k);
+  re = s.real();
+  im = s.imag();
+}
+
+// ---- scalars ------------------------------------------------------------------------------------
+
+double mcmRealPowerInt(double x, int n) {
+  if (n == 0) return 1.0;
+  const int count = n < 0 ? -n : n;
+  double r = x;
+  for (int i = 1; i < count; ++i) r *= x;
+  return n < 0 ? 1.0 / r : r;
+}
+
+cplx mcmPower(cplx a, cplx b) {
+  if (b.imag() == 0.0 && is_integer(b.real()) && std::fabs(b.real()) <= kRepeatedProductLimit) {
+    const int n = static_cast<int>(b.real());
+    if (n == 0) return 1.0;
+    const int count = n < 0 ? -n : n;
+    cplx r = a;
+    for (int i = 1; i < count; ++i) r *= a;
+    return n < 0 ? mcmDivide(1.0, r) : r;
+  }
+  if (a == cplx(0.0, 0.0) && b.imag() == 0.0) {
+    if (b.real() > 0) return 0.0;
+    if (b.real() < 0) return std::numeric_limits<double>::infinity();
+  }
+  return std::pow(a, b);
+}
+
+cplx mcmDivide(cplx a, cplx b) {
+  if (b.imag() == 0.0) return {a.real() / b.real(), a.imag() / b.real()};
+  return a / b;
+}
+
+double mcmDivideRealpart(cplx a, cplx b) { return mcmDivide(a, b).real(); }
+double mcmDivideImagPart(cplx a, cplx b) { return mcmDivide(a, b).imag(); }
+double mcmHypot(double x, double y) { return std::hypot(x, y); }
+double mcmPi() { return std::numbers::pi; }
+double mccRint(double x) { return std::round(x); }
+
+Matrix mccTempVectorElement(const Matrix& a, double k) {
+  const std::size_t i = to_index(k);
+  if (i >= a.numel()) raise(kIndexExceeds);
+  return a.is_complex() ? Matrix::scalar(a.at(i)) : Matrix::scalar(a.real(i));
+}
+
+// ---- elements -----------------------------------------------------------------------------------
+
+double mccGetRealVectorElement(const Matrix& a, double k) {
+  const std::size_t i = to_index(k);
+  if (i >= a.numel()) raise(kIndexExceeds);
+  return a.real(i);
+}
+
+double mccGetImagVectorElement(const Matrix& a, double k) {
+  const std::size_t i = to_index(k);
+  if (i >= a.numel()) raise(kIndexExceeds);
+  return a.imag(i);
+}
+
+cplx mccGetVectorElement(const Matrix& a, double k) {
+  const std::size_t i = to_index(k);
+  if (i >= a.numel()) raise(kIndexExceeds);
+  return a.at(i);
+}
+
+void set_element(Matrix& m, double k, cplx v, bool complex_value) {
+  const std::size_t i = to_index(k);
+  if (i >= m.numel()) {
+    if (m.empty() || m.rows() == 1) {
+      m.resize_linear(1, i + 1);
+    } else if (m.cols() == 1) {
+      m.resize_linear(i + 1, 1);
+    } else {
+      raise("A(k) = v: a " + size_text(m) +
+            " matrix cannot grow by a linear index; only a row or a column can.");
+    }
+  }
+  m.set_text(false);
+  if (complex_value) m.make_complex();
+  m.re()[i] = v.real();
+  if (m.is_complex()) m.im()[i] = complex_value ? v.imag() : 0.0;
+}
+
+void mccSetRealVectorElement(Var& m, double k, double v) {
+  set_element(m.value(), k, v, false);
+  m.mark_defined();
+}
+
+void mccSetVectorElement(Var& m, double k, cplx v) {
+  set_element(m.value(), k, v, true);
+  m.mark_defined();
+}
+
+}  // namespace psens

@@ -1,0 +1,94 @@
+#include "runtime/services.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "runtime/error.hpp"
+#include "runtime/mex.hpp"
+#include "runtime/var.hpp"
+
+namespace psens {
+
+void raise(const std::string& message) {
+  mexErrMsgTxt(message.c_str());
+  std::abort();  // mexErrMsgTxt does not return
+}
+
+void raise_undefined(const char* name, int line) {
+  raise(std::string("variable ") + name + " undefined, line " + std::to_string(line));
+}
+
+namespace {
+
+struct ArrayDeleter {
+  void operator()(mxArray* a) const { mxDestroyArray(a); }
+};
+using OwnedArray = std::unique_ptr<mxArray, ArrayDeleter>;
+
+OwnedArray to_array(const Matrix& m) {
+  if (m.is_text()) return OwnedArray(mxCreateString(m.to_string().c_str()));
+  OwnedArray a(mxCreateDoubleMatrix(m.rows(), m.cols(), m.is_complex() ? mxCOMPLEX : mxREAL));
+  if (!a) raise(kOutOfMemory);
+  const std::size_t bytes = m.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(mxGetPr(a.get()), m.re(), bytes);
+    if (m.is_complex()) std::memcpy(mxGetPi(a.get()), m.im(), bytes);
+  }
+  return a;
+}
+
+Matrix from_array(const mxArray* a, const char* name) {
+  if (a == nullptr) return Matrix();
+  if (!mxIsDouble(a)) raise(std::string("the result of ") + name + " is not a numeric matrix.");
+  const bool complex = mxIsComplex(a) != 0;
+  Matrix m(mxGetM(a), mxGetN(a), complex);
+  const std::size_t bytes = m.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(m.re(), mxGetPr(a), bytes);
+    if (complex) std::memcpy(m.im(), mxGetPi(a), bytes);
+  }
+  return m;
+}
+
+std::string size_of(const Matrix& m) {
+  return std::to_string(m.rows()) + "x" + std::to_string(m.cols());
+}
+
+}  // namespace
+
+void mccCallMATLAB(int nlhs, Matrix out[], int nrhs, const Matrix* const in[], const char* name,
+                   int line) {
+  constexpr int kMaxArgs = 16;
+  if (nrhs > kMaxArgs || nlhs > kMaxArgs) raise("mccCallMATLAB: too many arguments.");
+  OwnedArray args[kMaxArgs];
+  mxArray* prhs[kMaxArgs] = {};
+  for (int k = 0; k < nrhs; ++k) {
+    args[k] = to_array(*in[k]);
+    prhs[k] = args[k].get();
+  }
+  mxArray* plhs[kMaxArgs] = {};
+  const int slots = nlhs > 0 ? nlhs : 1;
+#ifdef PSENS_FOREIGN_MEX
+  (void)line;
+  mexCallMATLAB(nlhs, plhs, nrhs, prhs, name);
+#else
+  psensCallMATLAB(nlhs, plhs, nrhs, prhs, name, line);
+#endif
+  OwnedArray results[kMaxArgs];
+  for (int k = 0; k < slots; ++k) results[k].reset(plhs[k]);
+  for (int k = 0; k < slots; ++k) out[k] = from_array(results[k].get(), name);
+}
+
+cplx mccImportScalar(const Matrix& result, const char* context) {
+  if (!result.is_scalar())
+    raise("Expected a 1-by-1 result, got " + size_of(result) + context);
+  return result.at(0);
+}
+
+double mccImportReal(const Matrix& result, const char* context) {
+  return mccImportScalar(result, context).real();
+}
+
+}  // namespace psens
