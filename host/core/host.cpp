@@ -110,7 +110,7 @@ void Host::add_builtin(std::string name, Builtin fn, Group group, std::string he
 }
 
 Host::Function* Host::find(std::string_view name) {
-  if (auto it = table_.find(std::string(name)); it != table_.end()) return it->second.get();
+  if (auto it = table_.find(name); it != table_.end()) return it->second.get();
   return load_plugin(name);
 }
 
@@ -145,7 +145,7 @@ Host::Function* Host::load_plugin(std::string_view name) {
 }
 
 bool Host::is_function(std::string_view name) {
-  if (table_.count(std::string(name)) != 0) return true;
+  if (table_.find(name) != table_.end()) return true;
   if (!is_identifier(name)) return false;
   for (const auto& dir : plugin_dirs_)
     if (access((dir + "/" + std::string(name) + kPluginExtension).c_str(), R_OK) == 0) return true;

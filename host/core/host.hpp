@@ -99,7 +99,13 @@ class Host {
   void count(const Function& f, int line);
 
   std::vector<std::string> plugin_dirs_;
-  std::unordered_map<std::string, std::unique_ptr<Function>> table_;
+  // Looked up by string_view without building a string (names are often longer than the
+  // small-string buffer).
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<Function>, NameHash, std::equal_to<>> table_;
   std::unordered_map<const char*, Function*> by_address_;  // call sites' name literals
   bool counting_ = false;
   std::unordered_map<std::string, std::vector<int>> counts_;
