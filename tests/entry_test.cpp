@@ -124,3 +124,25 @@ TEST_F(Entry, CallsByNameAreCountedWithTheirLines) {
 
 }  // namespace
 }  // namespace psens
+
+namespace psens {
+namespace {
+
+TEST(Interrupt, ARequestStopsTheNextCallOnceAndTheHostCarriesOn) {
+  host::Host h{{PSENS_PLUGIN_DIR}};
+  const std::vector<Matrix> in = {test::S(1e5), test::S(0), test::S(20e-6), test::S(1e-3)};
+  host::request_interrupt();
+  try {
+    h.call("disk_linear_field", 1, in);
+    ADD_FAILURE() << "the call ran";
+  } catch (const host::Error& e) {
+    EXPECT_EQ(e.message, "Interrupted.");
+  }
+  EXPECT_NO_THROW(h.call("disk_linear_field", 1, in));
+  host::request_interrupt();
+  host::clear_interrupt();
+  EXPECT_NO_THROW(h.call("cos", 1, {test::S(0)}));
+}
+
+}  // namespace
+}  // namespace psens

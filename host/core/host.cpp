@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,13 @@ namespace psens::host {
 namespace {
 
 thread_local Host* g_active = nullptr;
+std::atomic<bool> g_interrupt{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
+
+void check_interrupt() {
+  if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
+    fail("Interrupted.");
+}
 
 constexpr const char* kPluginExtension = ".so";
 constexpr const char* kExpectedMexVersion = "MATLAB 5.2 native (inlined)";
@@ -53,6 +61,9 @@ struct OutputGuard {
 }  // namespace
 
 void fail(std::string message) { throw Error{std::move(message)}; }
+
+void request_interrupt() noexcept { g_interrupt.store(true); }
+void clear_interrupt() noexcept { g_interrupt.store(false); }
 
 void ArrayDeleter::operator()(mxArray* a) const { delete a; }
 
@@ -190,6 +201,7 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
     fail(f.info.name + ": too many arguments for a call.");
   if (depth_ >= kMaxDepth) fail("Maximum call depth exceeded in " + f.info.name + ".");
+  check_interrupt();
   struct Depth {
     int& d;
     explicit Depth(int& x) : d(x) { ++d; }
@@ -238,6 +250,7 @@ void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const M
   if (counting_) count(*f, line);
   const int slots = nlhs > 0 ? nlhs : 1;
   if (f->builtin != nullptr) {
+    check_interrupt();
     Scope scope(*this);
     for (int k = 0; k < slots; ++k) out[k] = Matrix();
     f->builtin(*this, nlhs, out, nrhs, in);

@@ -112,6 +112,12 @@ class Host {
   int depth_ = 0;
 };
 
+// Asks the running command to stop: the next call by name raises "Interrupted." instead of
+// running. Safe to call from a signal handler (Ctrl-C in an interactive session).
+void request_interrupt() noexcept;
+// Forgets a pending request (before a new command starts).
+void clear_interrupt() noexcept;
+
 // Registers cos, cosh, sinh, tanh, sin, exp, log, sqrt and roots.
 void add_math_builtins(Host& host);
 
