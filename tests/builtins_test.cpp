@@ -104,6 +104,22 @@ TEST_F(Builtins, RealRootOfTheDiaphragmCubicHasExactlyZeroImaginaryPart) {
   EXPECT_FALSE(col.is_complex());
 }
 
+TEST_F(Builtins, WidelyScaledCoefficientsNeitherOverflowNorCrash) {
+  // Roots near 1e154: the unscaled companion iteration squares entries near 1e308 (found by
+  // fuzzing, as a read past the end inside the eigenvalue solver).
+  Matrix c = C(1, 0);
+  c.resize_linear(1, 3);
+  c.im()[1] = -6.7715;
+  c.re()[2] = 1e308;
+  const Matrix r = f("roots", c);
+  ASSERT_EQ(r.numel(), 2u);
+  EXPECT_TRUE(test::near_rel(std::abs(r.at(0) * r.at(1)), 1e308, 1e-12));
+  // A root beyond the double range comes back infinite rather than as an error.
+  const Matrix huge = f("roots", R({1e-300, 1e308, 1}));
+  ASSERT_EQ(huge.numel(), 2u);
+  EXPECT_TRUE(std::isinf(huge.real(0)) || std::isinf(huge.real(1)));
+}
+
 TEST_F(Builtins, BadArgumentsAreClearErrors) {
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(error_of("roots", 1, {R({1, inf, 2})}), "roots: input must not contain NaN or Inf.");
