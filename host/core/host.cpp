@@ -216,7 +216,15 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   } else {
     const Matrix* in[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) in[k] = &prhs[k]->value;
-    Matrix out[kMaxArgs];
+    // Most calls want one or two outputs; only a wider call pays for a heap array.
+    constexpr int kInline = 4;
+    Matrix inline_out[kInline];
+    std::vector<Matrix> wide_out;
+    Matrix* out = inline_out;
+    if (slots > kInline) {
+      wide_out.resize(static_cast<std::size_t>(slots));
+      out = wide_out.data();
+    }
     f.builtin(*this, nlhs, out, nrhs, in);
     for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out[k])).release();
   }
