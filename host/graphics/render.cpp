@@ -39,10 +39,13 @@ class OutFile {
     if (std::fwrite(data, 1, n, f_) != n) failed_ = true;
   }
   void close() {
+    errno = 0;
     const bool bad = std::ferror(f_) != 0 || failed_;
     const int rc = std::fclose(f_);
     f_ = nullptr;
-    if (bad || rc != 0) fail("cannot write '" + path_ + "': " + std::strerror(errno) + ".");
+    if (bad || rc != 0)
+      fail("cannot write '" + path_ + "': " + (errno != 0 ? std::strerror(errno) : "write error") +
+           ".");
   }
   static cairo_status_t cairo_write(void* self, const unsigned char* data, unsigned int n) {
     static_cast<OutFile*>(self)->write(data, n);

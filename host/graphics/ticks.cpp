@@ -66,7 +66,12 @@ AxisTicks nice_ticks(double lo, double hi, int max_intervals) {
   for (int e = e0 - 1; e <= e0 + 2; ++e) {
     for (int m : {1, 2, 5}) {
       const double s = m * pow10(e);
-      const double klo = std::floor(lo / s + 1e-9), khi = std::ceil(hi / s - 1e-9);
+      // The quotient may be off by an ulp (6e-4 / 2e-4 is 2.9999999999999996); the decimal
+      // ticks themselves decide, so that the limits enclose the data and no more.
+      double klo = std::floor(lo / s), khi = std::ceil(hi / s);
+      if (std::fabs(klo) > 1e15 || std::fabs(khi) > 1e15) continue;
+      if (decimal(static_cast<long long>(klo + 1) * m, e) <= lo) klo += 1;
+      if (decimal(static_cast<long long>(khi - 1) * m, e) >= hi) khi -= 1;
       const double n = khi - klo;
       if (n < 1 || n > max_intervals) continue;
       const double coverage = span / (n * s);
