@@ -15,6 +15,7 @@
 #include <numbers>
 
 #include "host/core/host.hpp"
+#include "host/graphics/fonts.hpp"
 
 namespace psens::host::graphics {
 
@@ -116,8 +117,7 @@ void draw(cairo_t* cr, const Scene& scene) {
       cairo_save(cr);
       cairo_translate(cr, t->origin.x, t->origin.y);
       cairo_rotate(cr, t->angle * std::numbers::pi / 180);
-      cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                             t->bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+      use_font(cr, t->bold);
       set_rgb(cr, t->color);
       for (const auto& r : t->runs) {
         cairo_set_font_size(cr, r.size);

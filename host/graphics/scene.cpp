@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "host/graphics/fonts.hpp"
 #include "host/graphics/tex.hpp"
 #include "host/graphics/ticks.hpp"
 
@@ -49,8 +50,7 @@ class Measure {
   Measure& operator=(const Measure&) = delete;
 
   double width(const std::string& text, double size, bool bold) {
-    cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    use_font(cr_, bold);
     cairo_set_font_size(cr_, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr_, text.c_str(), &e);
