@@ -216,6 +216,25 @@ TEST_F(FigureFiles, SvgIsDeterministic) {
   EXPECT_NE(a.find("<path d=\"M0.00 0.00 L800.00 0.00"), std::string::npos);
 }
 
+TEST_F(FigureFiles, LayoutDrawsTheRunsBetweenGaps) {
+  // Lines 3-4 and 8-9 are drawn; the lone points 1 and 6, and a run whose points all coincide,
+  // become dots; the NaN and Inf points are left out.
+  call("plot", 0,
+       {R({1, 2, 3, 4, 5, 6, 7, 8, 9}), R({1, kNaN, 3, 4, kInf, 6, kNaN, 2, 5}), T("r"),
+        R({5, 5, 5}), R({0, 0, 0}), T("k")});
+  std::size_t lines = 0, points = 0, dots = 0;
+  for (const auto& item : g::layout(host.figure()).items) {
+    if (const auto* p = std::get_if<g::PathItem>(&item); p && p->stroke_color == g::Rgb{1, 0, 0}) {
+      ++lines;
+      points += p->parts.at(0).size();
+    }
+    if (const auto* c = std::get_if<g::CircleItem>(&item); c && c->fill) ++dots;
+  }
+  EXPECT_EQ(lines, 2u);
+  EXPECT_EQ(points, 4u);
+  EXPECT_EQ(dots, 3u);
+}
+
 TEST_F(FigureFiles, AwkwardFiguresStillRender) {
   struct Case {
     const char* name;

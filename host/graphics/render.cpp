@@ -313,7 +313,7 @@ std::string figure_json(const Figure& f) {
   Json series = Json::array();
   for (const auto& s : f.series()) {
     Json one{{"x", numbers(s.x)}, {"y", numbers(s.y)}};
-    if (s.complex) one["y_imag"] = numbers(s.y_imag);
+    if (!s.y_imag.empty()) one["y_imag"] = numbers(s.y_imag);
     one["complex"] = s.complex;
     one["spec"] = s.spec;
     one["style"] = Json{

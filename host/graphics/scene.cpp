@@ -226,14 +226,19 @@ void add_series(std::vector<Item>& items, const Series& s, ToPx to_px) {
   const auto runs = polylines(s);
   if (s.style.line != LineKind::None) {
     for (const auto& run : runs) {
-      if (run.size() == 1) {
-        // A point between gaps has no line to draw; a dot keeps it visible.
-        items.push_back(CircleItem{to_px(run[0]), kLineWidth, false, {}, 0, true, s.style.color});
-        continue;
-      }
       std::vector<Point> pts;
       pts.reserve(run.size());
       for (const auto& p : run) pts.push_back(to_px(p));
+      const auto [lo_x, hi_x] =
+          std::minmax_element(pts.begin(), pts.end(), [](Point a, Point b) { return a.x < b.x; });
+      const auto [lo_y, hi_y] =
+          std::minmax_element(pts.begin(), pts.end(), [](Point a, Point b) { return a.y < b.y; });
+      if (hi_x->x - lo_x->x < 0.5 && hi_y->y - lo_y->y < 0.5) {
+        // A point between gaps, or a line whose points all coincide, has no length to draw; a
+        // dot keeps it visible.
+        items.push_back(CircleItem{pts[0], 2.5, false, {}, 0, true, s.style.color});
+        continue;
+      }
       PathItem path = line_path(std::move(pts), s.style.color, kLineWidth);
       path.dash = dash_of(s.style.line);
       path.round = true;
