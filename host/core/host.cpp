@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <new>
 
+#include "host/graphics/figure.hpp"
+
 namespace psens::host {
 
 namespace {
@@ -90,8 +92,10 @@ struct Host::Function {
   std::unique_ptr<Plugin> plugin;
 };
 
-Host::Host(std::vector<std::string> plugin_dirs) : plugin_dirs_(std::move(plugin_dirs)) {
+Host::Host(std::vector<std::string> plugin_dirs)
+    : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
+  add_graphics_builtins(*this);
 }
 
 Host::~Host() = default;
