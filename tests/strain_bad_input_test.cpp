@@ -73,7 +73,9 @@ TEST_F(HostTest, StrainFunctionsMeetBadInputWithIeeeValuesOrAClearError) {
       message = e.message;
     }
     EXPECT_EQ(message, c.message);
-    if (c.message.empty() && !out.empty()) EXPECT_FALSE(std::isfinite(out[0].real(0)));
+    if (c.message.empty() && !out.empty()) {
+      EXPECT_FALSE(std::isfinite(out[0].real(0)));
+    }
   }
 }
 

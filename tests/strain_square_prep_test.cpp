@@ -98,7 +98,9 @@ TEST_F(SquarePrep, EdgeSeriesForTheEquivalentPressure) {
     EXPECT_EQ(t.B.real(k), t.A.real(k));
     EXPECT_EQ(t.E.imag(k), 0.0);
     EXPECT_EQ(t.F.imag(k), 0.0);
-    if (k % 2 == 1) EXPECT_TRUE(t.E.real(k) == 0.0 && t.F.real(k) == 0.0) << "entry " << k + 1;
+    if (k % 2 == 1) {
+      EXPECT_TRUE(t.E.real(k) == 0.0 && t.F.real(k) == 0.0) << "entry " << k + 1;
+    }
   }
 }
 

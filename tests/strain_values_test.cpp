@@ -1,6 +1,7 @@
 // Reference strains of the four strain plug-ins, each row run through the host twice: as given
 // (the real version) and with every input given a zero imaginary part (the complex version),
 // which must give the same values.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct ValueCase {
   std::vector<double> eps1, eps2;  // expected outputs, element by element
   int digits;                      // significant digits of the expected values
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.fn << " (" << c.label << ")"; }
 
 // Whether the real version's outputs carry an imaginary part: the roots of a cubic and the powers
 // of -1 are complex by nature; the membrane strain of a given deflection is not.
