@@ -421,6 +421,13 @@ TEST_F(BridgeSpyTest, LargeDeflectionIsBendingPlusMembrane) {
   // Bending is linear in the pressure, taken at q_eff = 20148.58 Pa instead of q.
   EXPECT_TRUE(near_rel(d_bending, d_linear * 20148.58 / 1e5, 1e-6));
   EXPECT_NE(d_membrane, 0.0);
+  // Stretching the mid-plane is tension both along and across the resistor.
+  for (const auto& [par, per] : {std::pair{1.0, 0.0}, {0.0, 1.0}}) {
+    Args unit = g;
+    unit.G_par = S(par);
+    unit.G_per = S(per);
+    EXPECT_GT(membrane_only.call("bridge_signal", 1, unit.list())[0].real(0), 0.0);
+  }
   EXPECT_TRUE(near_rel(d_bending + d_membrane, d_large, 1e-12));
 }
 
