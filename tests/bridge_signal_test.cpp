@@ -391,6 +391,14 @@ TEST_F(BridgeSpyTest, LargeDeflectionPassesTheComplexCentreDeflection) {
     EXPECT_EQ(w0.imag(0), 0.0);
   }
   EXPECT_TRUE(near_rel(d.w0.real(0), 1.167037e-6, 1e-6));
+
+  // No pressure, no deflection: still a complex 1-by-1 value.
+  g_deflections.clear();
+  g.q = 0;
+  vout(g);
+  ASSERT_EQ(g_deflections.size(), 40u);
+  EXPECT_TRUE(g_deflections[0].is_complex());
+  EXPECT_EQ(g_deflections[0].at(0), cplx(0.0, 0.0));
 }
 
 void no_strain(host::Host&, int, Matrix out[], int, const Matrix* const[]) {
