@@ -91,6 +91,8 @@ cplx edge_coefficient(cplx p, double a, double alpha, int i, cplx coupling) {
 
 }  // namespace
 
+namespace as_called {
+
 ComplexStrains disk_membrane_field(double q, double r, double h, double a) {
   const double D = (1.5e11 * ipow(h, 3)) / ((1 - 0.27 * 0.27) * 12);
   const double z = -h * 0.5;
@@ -225,16 +227,18 @@ ComplexStrains panel_membrane_field(cplx x, cplx /*h*/, cplx a, cplx w0) {
   return {ux + (wx * wx) * 0.5, vy + (wy * wy) * 0.5};
 }
 
+}  // namespace as_called
+
 cplx bridge_signal(double choice, double q, double a, double h, double RL, double R_l, double R0,
                    double V_s, double G_par, double G_per) {
   cplx q_eff = q, w0 = 0.0;
-  EdgeTables t;
+  as_called::EdgeTables t;
   if (choice == 4) {
-    const PanelDeflection d = panel_deflection(q, a, h);
+    const as_called::PanelDeflection d = as_called::panel_deflection(q, a, h);
     w0 = d.w0;
     q_eff = d.q_eff;
   }
-  if (choice == 3 || choice == 4) panel_edge_series(q_eff, a, t);
+  if (choice == 3 || choice == 4) as_called::panel_edge_series(q_eff, a, t);
   // The circular small-deflection strains are real; every other choice sums complex values.
   double dR_real = 0;
   cplx dR = 0.0;
@@ -245,14 +249,14 @@ cplx bridge_signal(double choice, double q, double a, double h, double RL, doubl
       const Strains e = disk_linear_field(q, x, h, a * 0.5);
       dR_real = dR_real + (G_par * e.first + G_per * e.second) * dx;
     } else {
-      ComplexStrains e;
+      as_called::ComplexStrains e;
       if (choice == 2) {
-        e = disk_membrane_field(q, x, h, a * 0.5);
+        e = as_called::disk_membrane_field(q, x, h, a * 0.5);
       } else if (choice == 3) {
-        e = panel_linear_field(q_eff, x, h, a, t);
+        e = as_called::panel_linear_field(q_eff, x, h, a, t);
       } else {
-        const ComplexStrains b = panel_linear_field(q_eff, x, h, a, t);
-        const ComplexStrains m = panel_membrane_field(x, h, a, w0);
+        const as_called::ComplexStrains b = as_called::panel_linear_field(q_eff, x, h, a, t);
+        const as_called::ComplexStrains m = as_called::panel_membrane_field(x, h, a, w0);
         e = {b.first + m.first, b.second + m.second};
       }
       dR = dR + (G_par * e.first + G_per * e.second) * dx;

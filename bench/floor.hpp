@@ -14,15 +14,14 @@ struct Strains {
 
 [[gnu::noinline]] Strains disk_linear_field(double q, double r, double h, double a);
 
-// The strain functions whose values are complex by nature (roots of a cubic, powers of -1).
+// The strain functions and the square-plate preparation in the form bridge_signal reaches them
+// in: its edge tables and its centre deflection are complex, so the square-plate functions run
+// their complex versions, and the roots of a cubic make the large-deflection strains complex.
+namespace as_called {
+
 struct ComplexStrains {
   cplx first, second;
 };
-
-[[gnu::noinline]] ComplexStrains disk_membrane_field(double q, double r, double h, double a);
-
-// The square-plate preparation and the square-plate strains, in the complex form that
-// bridge_signal reaches them in (its tables and its centre deflection are complex).
 struct PanelDeflection {
   cplx w0, q_eff;
 };
@@ -31,11 +30,14 @@ struct EdgeTables {
   cplx E[53], F[53];
 };
 
+[[gnu::noinline]] ComplexStrains disk_membrane_field(double q, double r, double h, double a);
 [[gnu::noinline]] PanelDeflection panel_deflection(double q, double a, double h);
 [[gnu::noinline]] void panel_edge_series(cplx p, double a, EdgeTables& t);
 [[gnu::noinline]] ComplexStrains panel_linear_field(cplx q, cplx x, cplx h, cplx a,
                                                     const EdgeTables& t);
 [[gnu::noinline]] ComplexStrains panel_membrane_field(cplx x, cplx h, cplx a, cplx w0);
+
+}  // namespace as_called
 
 // The bridge output, real inputs; the result is complex for the choices whose strains are.
 [[gnu::noinline]] cplx bridge_signal(double choice, double q, double a, double h, double RL,
