@@ -65,7 +65,8 @@ DesignParams design_params(const Var& in, const DesignStudy& study) {
   if (study.reads_le) d.Le = element(v, 7) * 1e-6;
   d.T = element(v, 8) + 273.0;
 
-  const Matrix P_NT = call1("piezo", study.piezo_line, Matrix::scalar(1e16), d.T, Matrix::scalar(1.0));
+  const Matrix P_NT =
+      call1("piezo", study.piezo_line, Matrix::scalar(1e16), d.T, Matrix::scalar(1.0));
   if (study.p_nt_context != nullptr) {
     const cplx p = mccImportScalar(P_NT, study.p_nt_context);
     d.P_NT = P_NT.is_complex() ? Matrix::scalar(p) : Matrix::scalar(p.real());

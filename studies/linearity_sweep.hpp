@@ -22,10 +22,9 @@ void linearity_sweep(Var in[], Var /*out*/[]) {
   const Matrix dR = delta_r(d, d.Le);
 
   // line 62: the full-scale output
-  const Matrix V0 = mccTempVectorElement(
-      call1("bridge_signal", 62, use(choice, 62), d.P, d.a, d.h, d.Le, dR, d.R0, V_s, d.G_par,
-            d.G_per),
-      1);
+  const Matrix V0 = mccTempVectorElement(call1("bridge_signal", 62, use(choice, 62), d.P, d.a, d.h,
+                                               d.Le, dR, d.R0, V_s, d.G_par, d.G_per),
+                                         1);
   const Matrix K_ = V0 / d.P;
   const Matrix dp = d.P / 20.0;
 
@@ -35,8 +34,8 @@ void linearity_sweep(Var in[], Var /*out*/[]) {
       mccSetRealVectorElement(V, k, 0.0);
     } else {
       // line 74
-      const Matrix Vout = call1("bridge_signal", 74, use(choice, 74), p_k, d.a, d.h, d.Le, dR,
-                                d.R0, V_s, d.G_par, d.G_per);
+      const Matrix Vout = call1("bridge_signal", 74, use(choice, 74), p_k, d.a, d.h, d.Le, dR, d.R0,
+                                V_s, d.G_par, d.G_per);
       put(V, k, mccTempVectorElement(Vout, 1));
     }
     put(p, k, p_k);
