@@ -23,9 +23,11 @@ struct Recorded {
 struct StandIns {
   std::vector<Recorded> calls;
   Matrix piezo_result = Matrix::scalar(1.0);
-  // bridge_signal: Vout = bridge_scale * q^bridge_power (complex), or bridge_result when set.
+  // bridge_signal: Vout = bridge_scale * q^bridge_power + bridge_rl * RL (complex), or
+  // bridge_result when bridge_fixed is set.
   double bridge_scale = 1e-4;
   int bridge_power = 1;
+  double bridge_rl = 0.0;
   bool bridge_fixed = false;
   Matrix bridge_result;
   // Strain stand-ins answer (position, -2 position), or these values when set.
@@ -88,8 +90,8 @@ inline void bridge_stand_in(host::Host&, int, Matrix out[], int nrhs, const Matr
     out[0] = s.bridge_result;
     return;
   }
-  const double q = in[1]->real(0);
-  out[0] = Matrix::scalar(cplx(s.bridge_scale * std::pow(q, s.bridge_power), 0.0));
+  const double q = in[1]->real(0), RL = in[4]->real(0);
+  out[0] = Matrix::scalar(cplx(s.bridge_scale * std::pow(q, s.bridge_power) + s.bridge_rl * RL, 0.0));
 }
 
 template <const char* Name, int PositionArg>
