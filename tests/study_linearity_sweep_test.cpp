@@ -67,7 +67,9 @@ TEST_F(LinearitySweepTest, ErrorSeriesAgainstTheEndPointLine) {
       const double s = 1 - k / 20.0;
       EXPECT_NEAR(Y.real(k), 100 * (std::pow(s, power) - s), 1e-11)
           << "power " << power << ", k = " << k + 1;
-      if (k == 20) EXPECT_EQ(Y.at(k), cplx(0.0));  // p = 0: no call, V = L = 0, e = 0
+      if (k == 20) {
+        EXPECT_EQ(Y.at(k), cplx(0.0));  // p = 0: no call, V = L = 0, e = 0
+      }
     }
   }
 }
