@@ -1,8 +1,8 @@
 // The preparation shared by opt and linearity_sweep: gauge factors, the resistance model, and the
 // decoding of the design vector with its piezo call, guards and differences between the studies.
 #include "runtime/var.hpp"
-#include "study_support.hpp"
 #include "studies/design_params.hpp"
+#include "study_support.hpp"
 
 namespace psens::test {
 namespace {
@@ -23,8 +23,8 @@ TEST(GaugeFactors, ImaginaryPartsFollowTheFormulasWithoutTheConstants) {
   const GaugeFactors g = gauge_factors(C(0.5, 0.25));
   EXPECT_TRUE(near_rel(g.G_par.imag(0), E * (pp + nu * pq) / (1 - nu * nu) * 0.25, 1e-12));
   EXPECT_TRUE(near_rel(g.G_per.imag(0), E * (pq + nu * pp) / (1 - nu * nu) * 0.25, 1e-12));
-  EXPECT_TRUE(near_rel(g.G_par.real(0), E * (pp + nu * pq) / (1 - nu * nu) * 0.5 + 1 / (1 - nu),
-                       1e-12));
+  EXPECT_TRUE(
+      near_rel(g.G_par.real(0), E * (pp + nu * pq) / (1 - nu * nu) * 0.5 + 1 / (1 - nu), 1e-12));
 }
 
 TEST(GaugeFactors, ElementByElementOverAMatrixFactor) {
@@ -50,8 +50,8 @@ TEST(ResistanceModel, ReferenceValues) {
       {2, 4e-6, 50, 10e-6, 3e-6, 50 * (13.0 + 3.0 + 8.0 / 3.0) + 200, 1e-12},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(near_rel(resistance(S(c.n), S(c.w), S(c.Rs), S(c.l), c.c).real(0), c.expected,
-                         c.tol))
+    EXPECT_TRUE(
+        near_rel(resistance(S(c.n), S(c.w), S(c.Rs), S(c.l), c.c).real(0), c.expected, c.tol))
         << "l = " << c.l;
   }
   // The zero length written with c alone agrees with R(0) here to the last bit.
@@ -126,8 +126,7 @@ TEST_F(DesignParamsTest, EffectiveLengthOnlyForTheSweep) {
 TEST_F(DesignParamsTest, NonScalarFactorRefusedByOptKeptBySweep) {
   seen().piezo_result = R({1.0, 2.0});
   const Matrix v = design_vector();
-  EXPECT_EQ(error_of_run(&v, kOptDesign),
-            "Expected a 1-by-1 result, got 1x2 (opt, line 43): P_NT");
+  EXPECT_EQ(error_of_run(&v, kOptDesign), "Expected a 1-by-1 result, got 1x2 (opt, line 43): P_NT");
   const DesignParams d = run(v, kLinearitySweepDesign);
   EXPECT_EQ(d.G_par.cols(), 2u);
   EXPECT_EQ(d.G_per.cols(), 2u);

@@ -208,7 +208,8 @@ TEST_F(ProfileTest, NonScalarStrainCitesItsContext) {
     seen().strain_second = c.bad_first ? S(0) : Matrix(1, 2);
     Matrix v = design_vector();
     if (c.complex_in) v.make_complex();
-    EXPECT_EQ(error_of(c.study, 0, {S(c.choice), v}), "Expected a 1-by-1 result, got 1x2" + c.context);
+    EXPECT_EQ(error_of(c.study, 0, {S(c.choice), v}),
+              "Expected a 1-by-1 result, got 1x2" + c.context);
     EXPECT_TRUE(seen().names(kGraphics).empty());
   }
 }
@@ -217,8 +218,8 @@ TEST_F(ProfileTest, NonScalarStrainCitesItsContext) {
 // line 81 must pass first, so only the membrane stand-in misbehaves here).
 TEST_F(ProfileTest, NonScalarMembraneStrainCitesLine82) {
   host.add_builtin(kPanelMembrane, strain_stand_in<kPanelMembrane, 0>, host::Group::Strain, "");
-  const std::pair<bool, const char*> cases[] = {
-      {false, " (panel_profile_plot, line 82): C0_"}, {true, " (panel_profile_plot, line 82): C1_"}};
+  const std::pair<bool, const char*> cases[] = {{false, " (panel_profile_plot, line 82): C0_"},
+                                                {true, " (panel_profile_plot, line 82): C1_"}};
   for (const auto& [complex_in, context] : cases) {
     seen() = StandIns{};
     seen().strain_fixed = true;

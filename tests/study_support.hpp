@@ -91,7 +91,8 @@ inline void bridge_stand_in(host::Host&, int, Matrix out[], int nrhs, const Matr
     return;
   }
   const double q = in[1]->real(0), RL = in[4]->real(0);
-  out[0] = Matrix::scalar(cplx(s.bridge_scale * std::pow(q, s.bridge_power) + s.bridge_rl * RL, 0.0));
+  out[0] =
+      Matrix::scalar(cplx(s.bridge_scale * std::pow(q, s.bridge_power) + s.bridge_rl * RL, 0.0));
 }
 
 template <const char* Name, int PositionArg>
