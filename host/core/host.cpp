@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <new>
 
+#include "host/graphics/figure.hpp"
+
 namespace psens::host {
 
 namespace {
@@ -79,8 +81,10 @@ struct Host::Function {
   std::unique_ptr<Plugin> plugin;
 };
 
-Host::Host(std::vector<std::string> plugin_dirs) : plugin_dirs_(std::move(plugin_dirs)) {
+Host::Host(std::vector<std::string> plugin_dirs)
+    : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
+  add_graphics_builtins(*this);
 }
 
 Host::~Host() = default;
