@@ -1,6 +1,8 @@
-// The four studies through the host, every choice, with the graphics as no-op stand-ins (the
-// computing alone) and, where the host has its own graphics, drawn into its figure (computing
-// plus drawing). The difference of the two is the drawing.
+// The four studies through the host, every choice, three ways:
+//   compute/...          graphics as no-op stand-ins: the computing alone;
+//   compute_draw/...     the host's own graphics, building its figure model;
+//   compute_draw_png/... the same and the figure written as a PNG after every run.
+// The differences between the three are the drawing into the model and the rendering.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,27 +27,50 @@ psens::host::Host& host_with_no_op_graphics() {
   return host;
 }
 
-void run_study(benchmark::State& state, psens::host::Host& host, const char* study) {
-  const Matrix choice = Matrix::scalar(static_cast<double>(state.range(0)));
+psens::host::Host& host_with_graphics() {
+  static psens::host::Host host{{PSENS_PLUGIN_DIR}};
+  return host;
+}
+
+void run_study(benchmark::State& state, psens::host::Host& host, const std::string& study,
+               double choice_value, bool write_png) {
+  const Matrix choice = Matrix::scalar(choice_value);
   const Matrix in = Matrix::row({15, 1, 5, 1000, 20, 100, 10, 27});
+  const Matrix file = Matrix::text("/tmp/psens_studies_bench.png");
   const Matrix* args[] = {&choice, &in};
+  const Matrix* print_args[] = {&file};
   Matrix out[1];
-  for (auto _ : state) host.call(study, 0, out, 2, args);
+  for (auto _ : state) {
+    host.call(study, 0, out, 2, args);
+    if (write_png) host.call("print", 0, out, 1, print_args);
+  }
 }
 
-void BM_compute(benchmark::State& state, const char* study) {
-  run_study(state, host_with_no_op_graphics(), study);
-}
-
-BENCHMARK_CAPTURE(BM_compute, opt, "opt")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_compute, linearity_sweep, "linearity_sweep")
-    ->DenseRange(1, 4)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_compute, disk_profile_plot, "disk_profile_plot")
-    ->DenseRange(1, 2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_compute, panel_profile_plot, "panel_profile_plot")
-    ->DenseRange(1, 3)
-    ->Unit(benchmark::kMillisecond);
+const bool registered = [] {
+  const std::pair<const char*, int> studies[] = {
+      {"opt", 4}, {"linearity_sweep", 4}, {"disk_profile_plot", 2}, {"panel_profile_plot", 3}};
+  for (const auto& [study, choices] : studies) {
+    for (int choice = 1; choice <= choices; ++choice) {
+      const std::string name = std::string(study) + "/" + std::to_string(choice);
+      const std::string s = study;
+      benchmark::RegisterBenchmark(("compute/" + name).c_str(),
+                                   [=](benchmark::State& st) {
+                                     run_study(st, host_with_no_op_graphics(), s, choice, false);
+                                   })
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("compute_draw/" + name).c_str(),
+                                   [=](benchmark::State& st) {
+                                     run_study(st, host_with_graphics(), s, choice, false);
+                                   })
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("compute_draw_png/" + name).c_str(),
+                                   [=](benchmark::State& st) {
+                                     run_study(st, host_with_graphics(), s, choice, true);
+                                   })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace
