@@ -19,8 +19,8 @@ void disk_linear_field(Var in[], Var out[]) {
 
   // line 18
   guard(18, q, a, r, h);
-  eps_r =
-      (-((3.0 * q * a * a) * one_minus_nu2) * (1.0 - 3.0 * mpower(r / a, 2))) / (eight_E * h * h);
+  eps_r = (-((3.0 * q * a * a) * one_minus_nu2) * (1.0 - 3.0 * mpower(r / a, 2))) /
+          (eight_E * h * h);
   eps_t = (-((3.0 * q * a * a) * one_minus_nu2) * (1.0 - mpower(r / a, 2))) / (eight_E * h * h);
 }
 
