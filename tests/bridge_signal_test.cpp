@@ -143,10 +143,12 @@ TEST_F(BridgeTest, ZeroLengthAndZeroPressure) {
   EXPECT_EQ(real_vout(g), 0.0);
   g.choice = 2;
   EXPECT_EQ(real_vout(g), 0.0);
+  // The square diaphragm keeps only the residue of the series start values.
   g.choice = 4;
   g.a = 1e-3;
-  const Matrix v = vout(g);
-  EXPECT_LT(std::abs(v.at(0)), 1e-9);
+  const double zero = std::abs(vout(g).at(0));
+  g.q = 1e5;
+  EXPECT_LT(zero, 1e-7 * std::abs(vout(g).at(0)));
 }
 
 // Which callee, how often, at which line.
@@ -177,17 +179,21 @@ TEST_F(BridgeTest, CallsByNameAndLines) {
       EXPECT_EQ(host.call_lines("roots"), std::vector<int>({21}));
     }
     if (c.choice >= 3) {
-      // Each step of a sweep: cosh and tanh of A(i) at 49 and 50, of B(i) at 55 and 56.
-      std::vector<int> cosh_lines = host.call_lines("cosh"), tanh_lines = host.call_lines("tanh");
-      ASSERT_FALSE(cosh_lines.empty());
-      ASSERT_EQ(cosh_lines.size() % (26 * 4), 0u);
-      ASSERT_EQ(cosh_lines.size(), tanh_lines.size());
-      for (std::size_t k = 0; k < cosh_lines.size(); ++k) {
-        const int expected =
-            (k % 4 < 2) ? 49 + static_cast<int>(k % 2) : 55 + static_cast<int>(k % 2);
+      // The preparation comes first: per step cosh and tanh of A(i) at 49 and 50, then of B(i)
+      // at 55 and 56. The strain function's own calls of cosh and tanh follow.
+      const std::vector<int>&cosh_lines = host.call_lines("cosh"),
+            &tanh_lines = host.call_lines("tanh");
+      std::size_t prepared = 0;
+      while (prepared < cosh_lines.size() && cosh_lines[prepared] >= 49) ++prepared;
+      ASSERT_GT(prepared, 0u);
+      EXPECT_EQ(prepared % (26 * 4), 0u);
+      ASSERT_GE(tanh_lines.size(), prepared);
+      for (std::size_t k = 0; k < prepared; ++k) {
+        const int expected = (k % 4 < 2 ? 49 : 55) + static_cast<int>(k % 2);
         EXPECT_EQ(cosh_lines[k], expected) << k;
         EXPECT_EQ(tanh_lines[k], expected) << k;
       }
+      for (std::size_t k = prepared; k < cosh_lines.size(); ++k) EXPECT_LT(cosh_lines[k], 49) << k;
     }
   }
 }
@@ -303,7 +309,7 @@ TEST_F(BridgeTest, BadValues) {
       {1, &Args::a, 0, nullptr},
       {1, &Args::RL, kInf, nullptr},
       {1, &Args::R_l, kNaN, nullptr},
-      {2, &Args::q, kNaN, nullptr},
+      {2, &Args::q, kNaN, "roots: input must not contain NaN or Inf."},
       {3, &Args::q, kNaN, nullptr},
       {3, &Args::h, 0, nullptr},
       {4, &Args::q, kNaN, "roots: input must not contain NaN or Inf."},
@@ -318,6 +324,7 @@ TEST_F(BridgeTest, BadValues) {
     if (b.error != nullptr) {
       EXPECT_EQ(error_of("bridge_signal", 1, g.list()), b.error);
     } else {
+      ASSERT_EQ(error_of("bridge_signal", 1, g.list()), "");
       const Matrix v = vout(g);
       ASSERT_TRUE(v.is_scalar());
       EXPECT_FALSE(std::isfinite(v.real(0))) << v.real(0);
@@ -384,6 +391,52 @@ TEST_F(BridgeSpyTest, LargeDeflectionPassesTheComplexCentreDeflection) {
     EXPECT_EQ(w0.imag(0), 0.0);
   }
   EXPECT_TRUE(near_rel(d.w0.real(0), 1.167037e-6, 1e-6));
+
+  // No pressure, no deflection: still a complex 1-by-1 value.
+  g_deflections.clear();
+  g.q = 0;
+  vout(g);
+  ASSERT_EQ(g_deflections.size(), 40u);
+  EXPECT_TRUE(g_deflections[0].is_complex());
+  EXPECT_EQ(g_deflections[0].at(0), cplx(0.0, 0.0));
+}
+
+void no_strain(host::Host&, int, Matrix out[], int, const Matrix* const[]) {
+  out[0] = S(0);
+  out[1] = S(0);
+}
+
+// The large-deflection output of the square diaphragm is the bending at the equivalent pressure
+// plus the membrane stretching at the centre deflection; each part is isolated by silencing the
+// other strain function.
+TEST_F(BridgeSpyTest, LargeDeflectionIsBendingPlusMembrane) {
+  Args g;
+  g.q = 1e5;
+  g.a = 1e-3;
+  g.h = 5e-6;
+  g.RL = 200e-6;
+  g.choice = 3;
+  const double d_linear = dR_of(real_vout(g), g);
+  g.choice = 4;
+  const double d_large = dR_of(vout(g).real(0), g);
+
+  host::Host bending_only{{PSENS_PLUGIN_DIR}}, membrane_only{{PSENS_PLUGIN_DIR}};
+  bending_only.add_builtin("panel_membrane_field", no_strain, host::Group::Strain, "");
+  membrane_only.add_builtin("panel_linear_field", no_strain, host::Group::Strain, "");
+  const double d_bending = dR_of(bending_only.call("bridge_signal", 1, g.list())[0].real(0), g);
+  const double d_membrane = dR_of(membrane_only.call("bridge_signal", 1, g.list())[0].real(0), g);
+
+  // Bending is linear in the pressure, taken at q_eff = 20148.58 Pa instead of q.
+  EXPECT_TRUE(near_rel(d_bending, d_linear * 20148.58 / 1e5, 1e-6));
+  EXPECT_NE(d_membrane, 0.0);
+  // Stretching the mid-plane is tension both along and across the resistor.
+  for (const auto& [par, per] : {std::pair{1.0, 0.0}, {0.0, 1.0}}) {
+    Args unit = g;
+    unit.G_par = S(par);
+    unit.G_per = S(per);
+    EXPECT_GT(membrane_only.call("bridge_signal", 1, unit.list())[0].real(0), 0.0);
+  }
+  EXPECT_TRUE(near_rel(d_bending + d_membrane, d_large, 1e-12));
 }
 
 }  // namespace
