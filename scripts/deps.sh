@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages psens builds with, when any is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libeigen3-dev libcairo2-dev fonts-dejavu-core
+packages=(cmake ninja-build g++ pkg-config libeigen3-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
           nlohmann-json3-dev libcli11-dev libedit-dev libgtest-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do

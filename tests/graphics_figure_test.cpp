@@ -142,9 +142,13 @@ TEST_F(GraphicsTest, BadCallsGiveClearErrors) {
       {"legend", 0, {T("a"), S(1)}, "legend: the legend entry must be text, not a number."},
       {"print", 0, {T("")}, "print: the file name is empty."},
       {"print", 0, {S(1)}, "print: the file name must be text, not a number."},
-      {"print", 0, {T("fig.bmp")},
+      {"print",
+       0,
+       {T("fig.bmp")},
        "print: unknown figure format '.bmp' in 'fig.bmp' (use .png, .svg, .pdf or .json)."},
-      {"print", 0, {T("/nonexistent-dir/fig.png")},
+      {"print",
+       0,
+       {T("/nonexistent-dir/fig.png")},
        "print: cannot write '/nonexistent-dir/fig.png': No such file or directory."},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.fn, c.nlhs, c.in), c.message) << c.fn;

@@ -40,9 +40,9 @@ TEST(Ticks, NiceValuesForTheRangesThatOccur) {
       {0, 1, 0, 1, 0.2, 0, {"0", "1"}},
       {0, 500, 0, 500, 100, 0, {"0", "500"}},
       {-5.8e-4, 1.2e-3, -6e-4, 1.2e-3, 2e-4, -3, {"-0.6", "1.2"}},
-      {0, 0, -1, 1, 0.5, 0, {"-1", "1"}},                  // a flat line at 0
-      {1e5, 1e5, 9e4, 1.1e5, 5e3, 5, {"0.9", "1.1"}},      // a single point far from 0
-      {kNaN, kNaN, 0, 1, 0.2, 0, {"0", "1"}},              // nothing finite drawn
+      {0, 0, -1, 1, 0.5, 0, {"-1", "1"}},                   // a flat line at 0
+      {1e5, 1e5, 9e4, 1.1e5, 5e3, 5, {"0.9", "1.1"}},       // a single point far from 0
+      {kNaN, kNaN, 0, 1, 0.2, 0, {"0", "1"}},               // nothing finite drawn
       {-0.05, 0.3, -0.05, 0.3, 0.05, 0, {"-0.05", "0.3"}},  // a linearity error in %
       {0, 3.3e-2, 0, 3.5e-2, 5e-3, 0, {"0", "0.035"}},
   };
@@ -147,15 +147,18 @@ TEST_F(FigureFiles, EveryFormatWritesAValidFile) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // IHDR: width and height, big-endian, at bytes 16..23.
   auto be32 = [&](std::size_t at) {
-    return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+    return (std::uint32_t(std::uint8_t(png[at])) << 24) |
+           (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(png[at + 2])) << 8) |
+           std::uint32_t(std::uint8_t(png[at + 3]));
   };
   EXPECT_EQ(be32(16), 800u);
   EXPECT_EQ(be32(20), 600u);
 
   const std::string svg = slurp(dir_ / "f.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-  EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800.00\""), std::string::npos);
+  EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800.00\""),
+            std::string::npos);
   EXPECT_NE(svg.find(">Strain Distribution</tspan>"), std::string::npos);
   EXPECT_NE(svg.find(">X-Axis (μm)</tspan>"), std::string::npos);
   EXPECT_NE(svg.find(">ε</tspan>"), std::string::npos);

@@ -31,7 +31,8 @@ std::string text_arg(const char* name, const Matrix& m, const char* what) {
   std::string s;
   for (std::size_t k = 0; k < m.numel(); ++k) {
     const double v = m.real(k);
-    auto cp = static_cast<std::uint32_t>(v >= 0 && v <= 0x10FFFF && v == std::floor(v) ? v : 0xFFFD);
+    auto cp =
+        static_cast<std::uint32_t>(v >= 0 && v <= 0x10FFFF && v == std::floor(v) ? v : 0xFFFD);
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
     if (cp < 0x80) {
       s += static_cast<char>(cp);
@@ -77,8 +78,7 @@ void plot(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
       y = in[k + 1];
       require_data(*y);
     }
-    if (x != nullptr && x->numel() != y->numel())
-      fail("plot: x and y must have the same length.");
+    if (x != nullptr && x->numel() != y->numel()) fail("plot: x and y must have the same length.");
     Series s;
     s.y = real_part(*y);
     if (y->is_complex()) s.y_imag.assign(y->im(), y->im() + y->numel());
@@ -164,8 +164,9 @@ void add_graphics_builtins(Host& host) {
       {"ylabel", ylabel, "ylabel(text)  labels the y axis; TeX markup such as \\epsilon, _x"},
       {"title", title, "title(text)  titles the figure; TeX markup such as \\mu, _x"},
       {"legend", legend, "legend(text1, text2, ...)  names the series, one text per series"},
-      {"print", print, "print(file)  writes the figure; format from the extension: .png, .svg, "
-                       ".pdf or .json (the data at full precision)"},
+      {"print", print,
+       "print(file)  writes the figure; format from the extension: .png, .svg, "
+       ".pdf or .json (the data at full precision)"},
       {"figure", figure, "figure  starts a new, empty figure"},
       {"clf", clf, "clf  clears the figure"},
   };

@@ -21,34 +21,57 @@ namespace {
 
 std::optional<Rgb> code_color(char c) {
   switch (c) {
-    case 'b': return Rgb{0, 0, 1};
-    case 'g': return Rgb{0, 0.5, 0};  // pure green is unreadable on white
-    case 'r': return Rgb{1, 0, 0};
-    case 'c': return Rgb{0, 0.75, 0.75};
-    case 'm': return Rgb{0.75, 0, 0.75};
-    case 'y': return Rgb{0.85, 0.7, 0};
-    case 'k': return Rgb{0, 0, 0};
-    case 'w': return Rgb{1, 1, 1};
-    default: return std::nullopt;
+    case 'b':
+      return Rgb{0, 0, 1};
+    case 'g':
+      return Rgb{0, 0.5, 0};  // pure green is unreadable on white
+    case 'r':
+      return Rgb{1, 0, 0};
+    case 'c':
+      return Rgb{0, 0.75, 0.75};
+    case 'm':
+      return Rgb{0.75, 0, 0.75};
+    case 'y':
+      return Rgb{0.85, 0.7, 0};
+    case 'k':
+      return Rgb{0, 0, 0};
+    case 'w':
+      return Rgb{1, 1, 1};
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<MarkerKind> code_marker(char c) {
   switch (c) {
-    case 'o': return MarkerKind::Circle;
-    case '+': return MarkerKind::Plus;
-    case '*': return MarkerKind::Asterisk;
-    case '.': return MarkerKind::Point;
-    case 'x': return MarkerKind::Cross;
-    case 's': return MarkerKind::Square;
-    case 'd': return MarkerKind::Diamond;
-    case '^': return MarkerKind::TriUp;
-    case 'v': return MarkerKind::TriDown;
-    case '<': return MarkerKind::TriLeft;
-    case '>': return MarkerKind::TriRight;
-    case 'p': return MarkerKind::Pentagram;
-    case 'h': return MarkerKind::Hexagram;
-    default: return std::nullopt;
+    case 'o':
+      return MarkerKind::Circle;
+    case '+':
+      return MarkerKind::Plus;
+    case '*':
+      return MarkerKind::Asterisk;
+    case '.':
+      return MarkerKind::Point;
+    case 'x':
+      return MarkerKind::Cross;
+    case 's':
+      return MarkerKind::Square;
+    case 'd':
+      return MarkerKind::Diamond;
+    case '^':
+      return MarkerKind::TriUp;
+    case 'v':
+      return MarkerKind::TriDown;
+    case '<':
+      return MarkerKind::TriLeft;
+    case '>':
+      return MarkerKind::TriRight;
+    case 'p':
+      return MarkerKind::Pentagram;
+    case 'h':
+      return MarkerKind::Hexagram;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -105,11 +128,16 @@ LineStyle parse_line_spec(std::string_view spec, std::size_t index, std::string_
 
 std::string_view line_name(LineKind k) {
   switch (k) {
-    case LineKind::Solid: return "-";
-    case LineKind::Dashed: return "--";
-    case LineKind::Dotted: return ":";
-    case LineKind::DashDot: return "-.";
-    case LineKind::None: break;
+    case LineKind::Solid:
+      return "-";
+    case LineKind::Dashed:
+      return "--";
+    case LineKind::Dotted:
+      return ":";
+    case LineKind::DashDot:
+      return "-.";
+    case LineKind::None:
+      break;
   }
   return "none";
 }
@@ -162,13 +190,10 @@ void Figure::set_legend(std::vector<std::string> texts) {
   unwritten_ = true;
 }
 
-void Figure::clear() {
-  *this = Figure();
-}
+void Figure::clear() { *this = Figure(); }
 
 bool Figure::empty() const {
-  return series_.empty() && xlabel_.empty() && ylabel_.empty() && title_.empty() &&
-         legend_.empty();
+  return series_.empty() && xlabel_.empty() && ylabel_.empty() && title_.empty() && legend_.empty();
 }
 
 }  // namespace psens::host::graphics

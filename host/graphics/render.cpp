@@ -15,6 +15,7 @@
 #include <numbers>
 
 #include "host/core/host.hpp"
+#include "host/graphics/fonts.hpp"
 
 namespace psens::host::graphics {
 
@@ -36,16 +37,20 @@ class OutFile {
   OutFile& operator=(const OutFile&) = delete;
 
   void write(const void* data, std::size_t n) {
-    if (std::fwrite(data, 1, n, f_) != n) failed_ = true;
+    if (!failed_ && std::fwrite(data, 1, n, f_) != n) {
+      failed_ = true;
+      error_ = errno;
+    }
   }
   void close() {
     errno = 0;
     const bool bad = std::ferror(f_) != 0 || failed_;
     const int rc = std::fclose(f_);
+    if (rc != 0 && error_ == 0) error_ = errno;
     f_ = nullptr;
     if (bad || rc != 0)
-      fail("cannot write '" + path_ + "': " + (errno != 0 ? std::strerror(errno) : "write error") +
-           ".");
+      fail("cannot write '" + path_ +
+           "': " + (error_ != 0 ? std::strerror(error_) : "write error") + ".");
   }
   static cairo_status_t cairo_write(void* self, const unsigned char* data, unsigned int n) {
     static_cast<OutFile*>(self)->write(data, n);
@@ -56,6 +61,7 @@ class OutFile {
   std::string path_;
   std::FILE* f_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 void set_rgb(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
@@ -111,8 +117,7 @@ void draw(cairo_t* cr, const Scene& scene) {
       cairo_save(cr);
       cairo_translate(cr, t->origin.x, t->origin.y);
       cairo_rotate(cr, t->angle * std::numbers::pi / 180);
-      cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                             t->bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+      use_font(cr, t->bold);
       set_rgb(cr, t->color);
       for (const auto& r : t->runs) {
         cairo_set_font_size(cr, r.size);
@@ -131,7 +136,7 @@ void check(cairo_status_t st, const std::string& path) {
 
 void write_png(const Scene& scene, const std::string& path) {
   cairo_surface_t* surface = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(scene.width), static_cast<int>(scene.height));
+      CAIRO_FORMAT_RGB24, static_cast<int>(scene.width), static_cast<int>(scene.height));
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> hold(surface,
                                                                           cairo_surface_destroy);
   cairo_t* cr = cairo_create(surface);
@@ -162,7 +167,8 @@ void write_pdf(const Scene& scene, const std::string& path) {
   out.close();
 }
 
-// ---- SVG -----------------------------------------------------------------------------------------
+// ---- SVG
+// -----------------------------------------------------------------------------------------
 
 std::string num(double v) {
   if (!std::isfinite(v)) v = 0;
@@ -188,10 +194,18 @@ std::string xml_escape(std::string_view t) {
   std::string s;
   for (char c : t) {
     switch (c) {
-      case '&': s += "&amp;"; break;
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '"': s += "&quot;"; break;
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
       default:
         // Control characters are not allowed in XML 1.0 text.
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
@@ -216,7 +230,8 @@ std::string stroke_attrs(const Rgb& color, double width, const std::vector<doubl
   return s;
 }
 
-// ---- JSON ----------------------------------------------------------------------------------------
+// ---- JSON
+// ----------------------------------------------------------------------------------------
 
 using Json = nlohmann::ordered_json;
 
@@ -324,16 +339,20 @@ void write_figure(const Figure& f, const std::string& path) {
   if (!format) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
-    const std::string ext =
-        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? ""
-                                                                                : path.substr(dot);
+    const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                ? ""
+                                : path.substr(dot);
     fail((ext.empty() ? "no figure format in '" + path + "'"
                       : "unknown figure format '" + ext + "' in '" + path + "'") +
          " (use .png, .svg, .pdf or .json).");
   }
   switch (*format) {
-    case Format::Png: write_png(layout(f), path); break;
-    case Format::Pdf: write_pdf(layout(f), path); break;
+    case Format::Png:
+      write_png(layout(f), path);
+      break;
+    case Format::Pdf:
+      write_pdf(layout(f), path);
+      break;
     case Format::Svg: {
       const std::string text = scene_svg(layout(f));
       OutFile out(path);

@@ -29,7 +29,8 @@ void write_figure(const Figure& f, const std::string& path);
 // The JSON form: labels, title, legend texts and every series (x, y, the imaginary part of a
 // complex y, the line spec as given and its parsed style), the axis limits and ticks drawn. Doubles
 // are written in their shortest round-trip form; NaN, Inf and -Inf, which JSON has no number for,
-// as the strings "NaN", "Inf" and "-Inf". Keys keep a fixed order, so equal figures give equal text.
+// as the strings "NaN", "Inf" and "-Inf". Keys keep a fixed order, so equal figures give equal
+// text.
 std::string figure_json(const Figure& f);
 
 // The SVG text of a laid-out figure; coordinates with two fixed decimals.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "host/graphics/fonts.hpp"
 #include "host/graphics/tex.hpp"
 #include "host/graphics/ticks.hpp"
 
@@ -49,8 +50,7 @@ class Measure {
   Measure& operator=(const Measure&) = delete;
 
   double width(const std::string& text, double size, bool bold) {
-    cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    use_font(cr_, bold);
     cairo_set_font_size(cr_, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr_, text.c_str(), &e);
@@ -70,13 +70,25 @@ struct Block {
 
 Block lay_runs(Measure& m, const std::vector<TextRun>& runs, double size, bool bold) {
   Block b;
+  int prev_level = 0;
+  double prev_start = 0;
   for (const auto& r : runs) {
     const int level = std::clamp(r.level, -3, 3);
     const double s = size * std::pow(0.75, std::abs(level));
     // Superscripts rise by about a third of the base size per level, subscripts drop less.
     const double dy = level > 0 ? -0.36 * size * level : 0.2 * size * -level;
+    const double w = m.width(r.text, s, bold);
+    // A superscript right after a subscript (x_a^b) stacks above it, as in print.
+    if (std::abs(level) == 1 && prev_level == -level) {
+      b.runs.push_back({r.text, prev_start, dy, s});
+      b.width = std::max(b.width, prev_start + w);
+      prev_level = 0;
+      continue;
+    }
+    prev_start = b.width;
+    prev_level = level;
     b.runs.push_back({r.text, b.width, dy, s});
-    b.width += m.width(r.text, s, bold);
+    b.width += w;
   }
   return b;
 }
@@ -121,10 +133,14 @@ PathItem line_path(std::vector<Point> pts, Rgb color, double width) {
 
 std::vector<double> dash_of(LineKind k) {
   switch (k) {
-    case LineKind::Dashed: return {8, 5};
-    case LineKind::Dotted: return {1.5, 3.5};
-    case LineKind::DashDot: return {9, 3.5, 1.5, 3.5};
-    default: return {};
+    case LineKind::Dashed:
+      return {8, 5};
+    case LineKind::Dotted:
+      return {1.5, 3.5};
+    case LineKind::DashDot:
+      return {9, 3.5, 1.5, 3.5};
+    default:
+      return {};
   }
 }
 
@@ -149,7 +165,8 @@ void add_marker(std::vector<Item>& items, MarkerKind k, Point c, Rgb color) {
   p.width = kMarkerWidth;
   p.closed = true;
   switch (k) {
-    case MarkerKind::None: return;
+    case MarkerKind::None:
+      return;
     case MarkerKind::Circle:
       items.push_back(CircleItem{c, r, true, color, kMarkerWidth, false, {}});
       return;
@@ -173,21 +190,32 @@ void add_marker(std::vector<Item>& items, MarkerKind k, Point c, Rgb color) {
     }
     case MarkerKind::Square: {
       const double h = r * 0.85;
-      p.parts.push_back({{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}});
+      p.parts.push_back(
+          {{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}});
       break;
     }
-    case MarkerKind::Diamond: p.parts.push_back(star(c, 4, r * 1.15, 0, up)); break;
+    case MarkerKind::Diamond:
+      p.parts.push_back(star(c, 4, r * 1.15, 0, up));
+      break;
     // Triangles are centred on their centroid so that the point sits inside the marker.
-    case MarkerKind::TriUp: p.parts.push_back(star({c.x, c.y + r * 0.1}, 3, r * 1.15, 0, up)); break;
+    case MarkerKind::TriUp:
+      p.parts.push_back(star({c.x, c.y + r * 0.1}, 3, r * 1.15, 0, up));
+      break;
     case MarkerKind::TriDown:
       p.parts.push_back(star({c.x, c.y - r * 0.1}, 3, r * 1.15, 0, -up));
       break;
     case MarkerKind::TriLeft:
       p.parts.push_back(star({c.x + r * 0.1, c.y}, 3, r * 1.15, 0, std::numbers::pi));
       break;
-    case MarkerKind::TriRight: p.parts.push_back(star({c.x - r * 0.1, c.y}, 3, r * 1.15, 0, 0)); break;
-    case MarkerKind::Pentagram: p.parts.push_back(star(c, 5, r * 1.25, r * 0.5, up)); break;
-    case MarkerKind::Hexagram: p.parts.push_back(star(c, 6, r * 1.15, r * 0.62, up)); break;
+    case MarkerKind::TriRight:
+      p.parts.push_back(star({c.x - r * 0.1, c.y}, 3, r * 1.15, 0, 0));
+      break;
+    case MarkerKind::Pentagram:
+      p.parts.push_back(star(c, 5, r * 1.25, r * 0.5, up));
+      break;
+    case MarkerKind::Hexagram:
+      p.parts.push_back(star(c, 6, r * 1.15, r * 0.62, up));
+      break;
   }
   items.push_back(std::move(p));
 }
@@ -261,10 +289,10 @@ Scene layout(const Figure& f, double width, double height) {
   const bool has_title = !f.title().empty(), has_xlabel = !f.xlabel().empty(),
              has_ylabel = !f.ylabel().empty();
   const double left = kPad + (has_ylabel ? kLabelFont * 1.3 + 8 : 0) + ywidest + 10;
-  const double bottom = kPad + 8 + kTickFont * 1.2 +
-                        ((has_xlabel || xt.exponent != 0) ? kLabelFont * 1.5 + 4 : 0);
-  const double top = kPad + (has_title ? kTitleFont * 1.5 + 4 : 6) +
-                     (yt.exponent != 0 ? kTickFont * 1.3 + 2 : 0);
+  const double bottom =
+      kPad + 8 + kTickFont * 1.2 + ((has_xlabel || xt.exponent != 0) ? kLabelFont * 1.5 + 4 : 0);
+  const double top =
+      kPad + (has_title ? kTitleFont * 1.5 + 4 : 6) + (yt.exponent != 0 ? kTickFont * 1.3 + 2 : 0);
   const double right = kPad + std::max(16.0, xlabels.back().width / 2 + 4);
   const Rect area{left, top, width - right, height - bottom};
 
@@ -300,7 +328,8 @@ Scene layout(const Figure& f, double width, double height) {
 
   // Frame, with ticks inside on all four sides.
   PathItem frame;
-  frame.parts.push_back({{area.x0, area.y0}, {area.x1, area.y0}, {area.x1, area.y1}, {area.x0, area.y1}});
+  frame.parts.push_back(
+      {{area.x0, area.y0}, {area.x1, area.y0}, {area.x1, area.y1}, {area.x0, area.y1}});
   frame.closed = true;
   frame.stroke_color = kInk;
   frame.width = 1;
@@ -337,14 +366,15 @@ Scene layout(const Figure& f, double width, double height) {
 
   // Labels and title.
   if (has_xlabel)
-    items.push_back(place(lay(m, f.xlabel(), kLabelFont), {(area.x0 + area.x1) / 2, label_row}, 0.5));
+    items.push_back(
+        place(lay(m, f.xlabel(), kLabelFont), {(area.x0 + area.x1) / 2, label_row}, 0.5));
   if (has_ylabel)
     items.push_back(place(lay(m, f.ylabel(), kLabelFont),
                           {kPad + kLabelFont, (area.y0 + area.y1) / 2}, 0.5, -90));
   if (has_title) {
     const double y = kPad + kTitleFont;
-    items.push_back(place(lay(m, f.title(), kTitleFont, true), {(area.x0 + area.x1) / 2, y}, 0.5,
-                          0, true));
+    items.push_back(
+        place(lay(m, f.title(), kTitleFont, true), {(area.x0 + area.x1) / 2, y}, 0.5, 0, true));
   }
 
   // Legend: one row per named series, in the corner where it hides the fewest drawn points.
@@ -370,7 +400,8 @@ Scene layout(const Figure& f, double width, double height) {
           const double len = std::hypot(p.x - prev.x, p.y - prev.y);
           const int n = static_cast<int>(std::min(len / 3.0, 2000.0));
           for (int j = 1; j <= n; ++j)
-            drawn.push_back({prev.x + (p.x - prev.x) * j / (n + 1), prev.y + (p.y - prev.y) * j / (n + 1)});
+            drawn.push_back(
+                {prev.x + (p.x - prev.x) * j / (n + 1), prev.y + (p.y - prev.y) * j / (n + 1)});
           drawn.push_back(p);
           prev = p;
         }
@@ -393,7 +424,8 @@ Scene layout(const Figure& f, double width, double height) {
       }
     }
     PathItem box;
-    box.parts.push_back({{best->x0, best->y0}, {best->x1, best->y0}, {best->x1, best->y1}, {best->x0, best->y1}});
+    box.parts.push_back(
+        {{best->x0, best->y0}, {best->x1, best->y0}, {best->x1, best->y1}, {best->x0, best->y1}});
     box.closed = true;
     box.fill = true;
     box.fill_color = kWhite;

@@ -14,28 +14,32 @@ struct Symbol {
 // Names and what they stand for. Font switches (\bf, \it, \rm, \sl) map to nothing: the text is
 // drawn in one face, and printing the switch would be worse than ignoring it.
 constexpr Symbol kSymbols[] = {
-    {"alpha", "α"},   {"beta", "β"},    {"gamma", "γ"},       {"delta", "δ"},
-    {"epsilon", "ε"}, {"varepsilon", "ε"}, {"zeta", "ζ"},     {"eta", "η"},
-    {"theta", "θ"},   {"vartheta", "ϑ"}, {"iota", "ι"},       {"kappa", "κ"},
-    {"lambda", "λ"},  {"mu", "μ"},      {"nu", "ν"},          {"xi", "ξ"},
-    {"pi", "π"},      {"rho", "ρ"},     {"sigma", "σ"},       {"varsigma", "ς"},
-    {"tau", "τ"},     {"upsilon", "υ"}, {"phi", "φ"},         {"varphi", "φ"},
-    {"chi", "χ"},     {"psi", "ψ"},     {"omega", "ω"},       {"Gamma", "Γ"},
-    {"Delta", "Δ"},   {"Theta", "Θ"},   {"Lambda", "Λ"},      {"Xi", "Ξ"},
-    {"Pi", "Π"},      {"Sigma", "Σ"},   {"Upsilon", "Υ"},     {"Phi", "Φ"},
-    {"Psi", "Ψ"},     {"Omega", "Ω"},   {"pm", "±"},          {"times", "×"},
-    {"cdot", "·"},    {"circ", "∘"},    {"degree", "°"},      {"infty", "∞"},
-    {"approx", "≈"},  {"leq", "≤"},     {"geq", "≥"},         {"neq", "≠"},
-    {"partial", "∂"}, {"nabla", "∇"},   {"sqrt", "√"},        {"sim", "∼"},
-    {"propto", "∝"},  {"div", "÷"},     {"ldots", "…"},       {"leftarrow", "←"},
-    {"rightarrow", "→"}, {"uparrow", "↑"}, {"downarrow", "↓"}, {"bf", ""},
-    {"it", ""},       {"rm", ""},       {"sl", ""},
+    {"alpha", "α"},      {"beta", "β"},       {"gamma", "γ"},     {"delta", "δ"},
+    {"epsilon", "ε"},    {"varepsilon", "ε"}, {"zeta", "ζ"},      {"eta", "η"},
+    {"theta", "θ"},      {"vartheta", "ϑ"},   {"iota", "ι"},      {"kappa", "κ"},
+    {"lambda", "λ"},     {"mu", "μ"},         {"nu", "ν"},        {"xi", "ξ"},
+    {"pi", "π"},         {"rho", "ρ"},        {"sigma", "σ"},     {"varsigma", "ς"},
+    {"tau", "τ"},        {"upsilon", "υ"},    {"phi", "φ"},       {"varphi", "φ"},
+    {"chi", "χ"},        {"psi", "ψ"},        {"omega", "ω"},     {"Gamma", "Γ"},
+    {"Delta", "Δ"},      {"Theta", "Θ"},      {"Lambda", "Λ"},    {"Xi", "Ξ"},
+    {"Pi", "Π"},         {"Sigma", "Σ"},      {"Upsilon", "Υ"},   {"Phi", "Φ"},
+    {"Psi", "Ψ"},        {"Omega", "Ω"},      {"pm", "±"},        {"times", "×"},
+    {"cdot", "·"},       {"circ", "∘"},       {"degree", "°"},    {"infty", "∞"},
+    {"approx", "≈"},     {"leq", "≤"},        {"geq", "≥"},       {"neq", "≠"},
+    {"partial", "∂"},    {"nabla", "∇"},      {"sqrt", "√"},      {"sim", "∼"},
+    {"propto", "∝"},     {"div", "÷"},        {"ldots", "…"},     {"leftarrow", "←"},
+    {"rightarrow", "→"}, {"uparrow", "↑"},    {"downarrow", "↓"}, {"bf", ""},
+    {"it", ""},          {"rm", ""},          {"sl", ""},
 };
 
 // Length of the UTF-8 sequence starting at s[i] (1 for a stray byte).
 std::size_t char_len(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  std::size_t n = c < 0x80           ? 1
+                  : (c >> 5) == 0x6  ? 2
+                  : (c >> 4) == 0xE  ? 3
+                  : (c >> 3) == 0x1E ? 4
+                                     : 1;
   return i + n <= s.size() ? n : 1;
 }
 
