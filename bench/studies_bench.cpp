@@ -53,21 +53,15 @@ const bool registered = [] {
     for (int choice = 1; choice <= choices; ++choice) {
       const std::string name = std::string(study) + "/" + std::to_string(choice);
       const std::string s = study;
-      benchmark::RegisterBenchmark(("compute/" + name).c_str(),
-                                   [=](benchmark::State& st) {
-                                     run_study(st, host_with_no_op_graphics(), s, choice, false);
-                                   })
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("compute_draw/" + name).c_str(),
-                                   [=](benchmark::State& st) {
-                                     run_study(st, host_with_graphics(), s, choice, false);
-                                   })
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("compute_draw_png/" + name).c_str(),
-                                   [=](benchmark::State& st) {
-                                     run_study(st, host_with_graphics(), s, choice, true);
-                                   })
-          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("compute/" + name).c_str(), [=](benchmark::State& st) {
+        run_study(st, host_with_no_op_graphics(), s, choice, false);
+      })->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("compute_draw/" + name).c_str(), [=](benchmark::State& st) {
+        run_study(st, host_with_graphics(), s, choice, false);
+      })->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("compute_draw_png/" + name).c_str(), [=](benchmark::State& st) {
+        run_study(st, host_with_graphics(), s, choice, true);
+      })->Unit(benchmark::kMillisecond);
     }
   }
   return true;

@@ -61,10 +61,14 @@ TEST_F(OptTest, LineStyleByChoice) {
     int line;
   };
   const Case cases[] = {
-      {S(1), 2, 72},      {S(3), 2, 72},      {S(2), 3, 74},
-      {S(4), 3, 74},      {S(7), 3, 74},  // any other choice goes to bridge_signal unchanged, drawn
-                                          // red dash-dotted
-      {R({1, 1}), 2, 72}, {R({1, 3}), 3, 74},  // every element must match
+      {S(1), 2, 72},
+      {S(3), 2, 72},
+      {S(2), 3, 74},
+      {S(4), 3, 74},
+      {S(7), 3, 74},  // any other choice goes to bridge_signal unchanged, drawn
+                      // red dash-dotted
+      {R({1, 1}), 2, 72},
+      {R({1, 3}), 3, 74},  // every element must match
   };
   for (const auto& c : cases) {
     seen().calls.clear();
