@@ -2,7 +2,6 @@
 // go to the host's graphics.
 #pragma once
 
-#include <type_traits>
 
 #include "runtime/matrix.hpp"
 #include "runtime/ops.hpp"
