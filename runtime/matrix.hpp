@@ -62,8 +62,14 @@ class Matrix {
   }
 
   // Element k (from 0, column-major) without bounds checks; imag() is 0 for a real value.
-  double real(std::size_t k) const { return re()[k]; }
-  double imag(std::size_t k) const { return complex_ ? im()[k] : 0.0; }
+  double real(std::size_t k) const {
+    inline_index_only(k);
+    return re()[k];
+  }
+  double imag(std::size_t k) const {
+    inline_index_only(k);
+    return complex_ ? im()[k] : 0.0;
+  }
   cplx at(std::size_t k) const { return {real(k), imag(k)}; }
 
   // Gives the value an imaginary part of zeros (no change when it already has one).
@@ -84,6 +90,11 @@ class Matrix {
   friend bool identical(const Matrix& a, const Matrix& b);  // same shape, kind and bits
 
  private:
+  // A value held inside the object has one element at most; saying so lets the compiler see
+  // that element reads stay in bounds.
+  void inline_index_only(std::size_t k) const {
+    if (heap_ == nullptr && k != 0) __builtin_unreachable();
+  }
   void allocate_heap();  // storage for more than one element, or an error for absurd sizes
   void release() noexcept;
   void steal(Matrix& other) noexcept {

@@ -30,7 +30,9 @@ TEST_F(DiskLinearField, SurfaceStrainsAlongARadius) {
     EXPECT_FALSE(out[0].is_complex());
     EXPECT_NEAR(out[0].real(0), c.eps_r, 1e-15) << "r = " << c.r;
     EXPECT_NEAR(out[1].real(0), c.eps_t, 1e-12) << "r = " << c.r;
-    if (c.eps_r != 0.0) EXPECT_TRUE(test::near_rel(out[0].real(0), c.eps_r, 1e-9));
+    if (c.eps_r != 0.0) {
+      EXPECT_TRUE(test::near_rel(out[0].real(0), c.eps_r, 1e-9));
+    }
   }
 }
 
