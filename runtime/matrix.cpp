@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "runtime/error.hpp"
 
@@ -12,29 +13,51 @@ namespace {
 
 // Elements of an m-by-n value, or an error when the count overflows or cannot be held.
 std::size_t checked_numel(std::size_t m, std::size_t n) {
-  constexpr std::size_t limit = std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double);
+  constexpr std::size_t limit = std::numeric_limits<std::ptrdiff_t>::max() / (2 * sizeof(double));
   if (m != 0 && n > limit / m) raise(kOutOfMemory);
   return m * n;
 }
 
-void allocate(std::vector<double>& v, std::size_t count) {
-  try {
-    v.assign(count, 0.0);
-  } catch (const std::bad_alloc&) {
-    raise(kOutOfMemory);
-  } catch (const std::length_error&) {
-    raise(kOutOfMemory);
-  }
+// Zeroed storage for `count` doubles (count > 0), or the out-of-memory error.
+double* allocate(std::size_t count) {
+  double* p = new (std::nothrow) double[count]();
+  if (p == nullptr) raise(kOutOfMemory);
+  return p;
 }
 
 }  // namespace
 
-Matrix::Matrix(std::size_t m, std::size_t n, bool complex) : m_(m), n_(n), complex_(complex) {
-  const std::size_t count = checked_numel(m, n);
-  if (count > 1) {
-    allocate(re_, count);
-    if (complex) allocate(im_, count);
+void Matrix::allocate_heap() {
+  const std::size_t count = checked_numel(m_, n_);
+  if (count > 1) heap_ = allocate(complex_ ? 2 * count : count);
+}
+
+void Matrix::release() noexcept {
+  delete[] heap_;
+  heap_ = nullptr;
+}
+
+Matrix::Matrix(const Matrix& other)
+    : m_(other.m_),
+      n_(other.n_),
+      complex_(other.complex_),
+      text_(other.text_),
+      sre_(other.sre_),
+      sim_(other.sim_) {
+  if (other.heap_ != nullptr) {
+    const std::size_t doubles = (complex_ ? 2 : 1) * numel();
+    heap_ = new (std::nothrow) double[doubles];
+    if (heap_ == nullptr) raise(kOutOfMemory);
+    std::memcpy(heap_, other.heap_, doubles * sizeof(double));
   }
+}
+
+Matrix& Matrix::operator=(const Matrix& other) {
+  if (this != &other) {
+    Matrix copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
 }
 
 Matrix Matrix::scalar(double re) {
@@ -74,7 +97,13 @@ std::string Matrix::to_string() const {
 
 void Matrix::make_complex() {
   if (complex_) return;
-  if (numel() > 1) allocate(im_, numel());
+  if (heap_ != nullptr) {
+    const std::size_t count = numel();
+    double* p = allocate(2 * count);
+    std::memcpy(p, heap_, count * sizeof(double));
+    release();
+    heap_ = p;
+  }
   sim_ = 0.0;
   complex_ = true;
 }
@@ -82,7 +111,7 @@ void Matrix::make_complex() {
 void Matrix::drop_imag() {
   complex_ = false;
   sim_ = 0.0;
-  std::vector<double>().swap(im_);
+  // The imaginary half of the heap block is simply no longer used.
 }
 
 void Matrix::drop_zero_imag() {
@@ -108,30 +137,13 @@ void Matrix::resize_linear(std::size_t m, std::size_t n) {
     return;
   }
   const std::size_t keep = old_count < count ? old_count : count;
-  auto move_part = [&](std::vector<double>& heap, double& inline_value) {
-    if (count <= 1) {
-      // Shrinks into the object.
-      inline_value = keep == 1 ? (old_count <= 1 ? inline_value : heap[0]) : 0.0;
-      std::vector<double>().swap(heap);
-    } else if (old_count <= 1) {
-      const double first = inline_value;
-      allocate(heap, count);
-      if (keep == 1) heap[0] = first;
-      inline_value = 0.0;
-    } else {
-      try {
-        heap.resize(count, 0.0);
-      } catch (const std::bad_alloc&) {
-        raise(kOutOfMemory);
-      } catch (const std::length_error&) {
-        raise(kOutOfMemory);
-      }
-    }
-  };
-  move_part(re_, sre_);
-  if (complex_) move_part(im_, sim_);
-  m_ = m;
-  n_ = n;
+  Matrix r(m, n, complex_);
+  r.text_ = text_;
+  if (keep > 0) {
+    std::memcpy(r.re(), re(), keep * sizeof(double));
+    if (complex_) std::memcpy(r.im(), im(), keep * sizeof(double));
+  }
+  *this = std::move(r);
 }
 
 bool identical(const Matrix& a, const Matrix& b) {

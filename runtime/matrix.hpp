@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace psens {
@@ -21,8 +22,21 @@ class Matrix {
  public:
   // Empty 0-by-0 real value.
   Matrix() = default;
+  Matrix(const Matrix& other);
+  Matrix(Matrix&& other) noexcept { steal(other); }
+  Matrix& operator=(const Matrix& other);
+  Matrix& operator=(Matrix&& other) noexcept {
+    if (this != &other) {
+      release();
+      steal(other);
+    }
+    return *this;
+  }
+  ~Matrix() { release(); }
   // m-by-n zeros; `complex` gives it an (all-zero) imaginary part.
-  Matrix(std::size_t m, std::size_t n, bool complex = false);
+  Matrix(std::size_t m, std::size_t n, bool complex = false) : m_(m), n_(n), complex_(complex) {
+    if (m > 1 || n > 1) allocate_heap();
+  }
 
   static Matrix scalar(double re);
   static Matrix scalar(cplx z);  // always complex, even when Im z == 0
@@ -40,14 +54,22 @@ class Matrix {
   bool is_text() const { return text_; }
 
   // Storage. im() is null for a real value.
-  double* re() { return numel() <= 1 ? &sre_ : re_.data(); }
-  const double* re() const { return numel() <= 1 ? &sre_ : re_.data(); }
-  double* im() { return complex_ ? (numel() <= 1 ? &sim_ : im_.data()) : nullptr; }
-  const double* im() const { return complex_ ? (numel() <= 1 ? &sim_ : im_.data()) : nullptr; }
+  double* re() { return heap_ == nullptr ? &sre_ : heap_; }
+  const double* re() const { return heap_ == nullptr ? &sre_ : heap_; }
+  double* im() { return complex_ ? (heap_ == nullptr ? &sim_ : heap_ + numel()) : nullptr; }
+  const double* im() const {
+    return complex_ ? (heap_ == nullptr ? &sim_ : heap_ + numel()) : nullptr;
+  }
 
   // Element k (from 0, column-major) without bounds checks; imag() is 0 for a real value.
-  double real(std::size_t k) const { return re()[k]; }
-  double imag(std::size_t k) const { return complex_ ? im()[k] : 0.0; }
+  double real(std::size_t k) const {
+    inline_index_only(k);
+    return re()[k];
+  }
+  double imag(std::size_t k) const {
+    inline_index_only(k);
+    return complex_ ? im()[k] : 0.0;
+  }
   cplx at(std::size_t k) const { return {real(k), imag(k)}; }
 
   // Gives the value an imaginary part of zeros (no change when it already has one).
@@ -68,11 +90,31 @@ class Matrix {
   friend bool identical(const Matrix& a, const Matrix& b);  // same shape, kind and bits
 
  private:
+  // A value held inside the object has one element at most; saying so lets the compiler see
+  // that element reads stay in bounds.
+  void inline_index_only(std::size_t k) const {
+    if (heap_ == nullptr && k != 0) __builtin_unreachable();
+  }
+  void allocate_heap();  // storage for more than one element, or an error for absurd sizes
+  void release() noexcept;
+  void steal(Matrix& other) noexcept {
+    m_ = other.m_;
+    n_ = other.n_;
+    complex_ = other.complex_;
+    text_ = other.text_;
+    sre_ = other.sre_;
+    sim_ = other.sim_;
+    heap_ = std::exchange(other.heap_, nullptr);
+    other.m_ = other.n_ = 0;
+    other.complex_ = other.text_ = false;
+  }
+
+  // Kept small: every 1-by-1 intermediate of a body is one of these.
   std::size_t m_ = 0, n_ = 0;
   bool complex_ = false;
   bool text_ = false;
-  double sre_ = 0.0, sim_ = 0.0;      // storage while numel() <= 1
-  std::vector<double> re_, im_;       // storage while numel() > 1
+  double sre_ = 0.0, sim_ = 0.0;  // the element while numel() <= 1
+  double* heap_ = nullptr;        // numel() real parts, then numel() imaginary parts if complex
 };
 
 }  // namespace psens

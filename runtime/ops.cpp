@@ -39,6 +39,11 @@ void result_size(const char* op, const Matrix& a, const Matrix& b, std::size_t& 
 template <class RealOp, class ComplexOp>
 Matrix elementwise(const char* op, const Matrix& a, const Matrix& b, RealOp real_op,
                    ComplexOp complex_op) {
+  if (a.is_scalar() && b.is_scalar()) {
+    // The common case, 1 by 1 with 1 by 1, without the general loop.
+    if (!a.is_complex() && !b.is_complex()) return Matrix::scalar(real_op(a.real(0), b.real(0)));
+    return Matrix::scalar(complex_op(a.at(0), b.at(0)));
+  }
   std::size_t m, n;
   result_size(op, a, b, m, n);
   const std::size_t sa = a.is_scalar() ? 0 : 1, sb = b.is_scalar() ? 0 : 1;

@@ -12,6 +12,13 @@
 namespace psens {
 
 void raise(const std::string& message) {
+#ifdef PSENS_FOREIGN_MEX
+  // A foreign host's mexErrMsgTxt may put the function's name before the text; its own error
+  // function, called by name as error('%s', message), reports the text exactly as ours does.
+  mxArray* args[2] = {mxCreateString("%s"), mxCreateString(message.c_str())};
+  mxArray* none[1] = {nullptr};
+  mexCallMATLAB(0, none, 2, args, "error");
+#endif
   mexErrMsgTxt(message.c_str());
   std::abort();  // mexErrMsgTxt does not return
 }

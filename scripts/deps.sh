@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages psens builds with, when any is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libeigen3-dev libcairo2-dev fonts-dejavu-core
-          nlohmann-json3-dev libcli11-dev libedit-dev libgtest-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config libeigen3-dev libcairo2-dev libfreetype-dev
+          fonts-dejavu-core nlohmann-json3-dev libcli11-dev libedit-dev libgtest-dev
+          libbenchmark-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -11,5 +12,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

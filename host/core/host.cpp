@@ -4,16 +4,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <new>
+
+#include "host/graphics/figure.hpp"
 
 namespace psens::host {
 
 namespace {
 
 thread_local Host* g_active = nullptr;
+std::atomic<bool> g_interrupt{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
+
+void check_interrupt() {
+  if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
+    fail("Interrupted.");
+}
 
 constexpr const char* kPluginExtension = ".so";
 constexpr const char* kExpectedMexVersion = "MATLAB 5.2 native (inlined)";
@@ -54,6 +64,9 @@ struct OutputGuard {
 
 void fail(std::string message) { throw Error{std::move(message)}; }
 
+void request_interrupt() noexcept { g_interrupt.store(true); }
+void clear_interrupt() noexcept { g_interrupt.store(false); }
+
 void ArrayDeleter::operator()(mxArray* a) const { delete a; }
 
 OwnedArray make_array(Matrix value) {
@@ -79,8 +92,10 @@ struct Host::Function {
   std::unique_ptr<Plugin> plugin;
 };
 
-Host::Host(std::vector<std::string> plugin_dirs) : plugin_dirs_(std::move(plugin_dirs)) {
+Host::Host(std::vector<std::string> plugin_dirs)
+    : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
+  add_graphics_builtins(*this);
 }
 
 Host::~Host() = default;
@@ -110,7 +125,7 @@ void Host::add_builtin(std::string name, Builtin fn, Group group, std::string he
 }
 
 Host::Function* Host::find(std::string_view name) {
-  if (auto it = table_.find(std::string(name)); it != table_.end()) return it->second.get();
+  if (auto it = table_.find(name); it != table_.end()) return it->second.get();
   return load_plugin(name);
 }
 
@@ -145,7 +160,7 @@ Host::Function* Host::load_plugin(std::string_view name) {
 }
 
 bool Host::is_function(std::string_view name) {
-  if (table_.count(std::string(name)) != 0) return true;
+  if (table_.find(name) != table_.end()) return true;
   if (!is_identifier(name)) return false;
   for (const auto& dir : plugin_dirs_)
     if (access((dir + "/" + std::string(name) + kPluginExtension).c_str(), R_OK) == 0) return true;
@@ -190,6 +205,7 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
     fail(f.info.name + ": too many arguments for a call.");
   if (depth_ >= kMaxDepth) fail("Maximum call depth exceeded in " + f.info.name + ".");
+  check_interrupt();
   struct Depth {
     int& d;
     explicit Depth(int& x) : d(x) { ++d; }
@@ -204,7 +220,15 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   } else {
     const Matrix* in[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) in[k] = &prhs[k]->value;
-    Matrix out[kMaxArgs];
+    // Most calls want one or two outputs; only a wider call pays for a heap array.
+    constexpr int kInline = 4;
+    Matrix inline_out[kInline];
+    std::vector<Matrix> wide_out;
+    Matrix* out = inline_out;
+    if (slots > kInline) {
+      wide_out.resize(static_cast<std::size_t>(slots));
+      out = wide_out.data();
+    }
     f.builtin(*this, nlhs, out, nrhs, in);
     for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out[k])).release();
   }
@@ -238,6 +262,7 @@ void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const M
   if (counting_) count(*f, line);
   const int slots = nlhs > 0 ? nlhs : 1;
   if (f->builtin != nullptr) {
+    check_interrupt();
     Scope scope(*this);
     for (int k = 0; k < slots; ++k) out[k] = Matrix();
     f->builtin(*this, nlhs, out, nrhs, in);

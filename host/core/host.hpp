@@ -17,6 +17,10 @@ struct mxArray_tag {
   psens::Matrix value;
 };
 
+namespace psens::host::graphics {
+class Figure;
+}
+
 namespace psens::host {
 
 // The one exception type of the host: mexErrMsgTxt and every host error throw it, the top of a
@@ -77,6 +81,10 @@ class Host {
   // The line numbers of the calls by name that `name` received, in order (when counting).
   const std::vector<int>& call_lines(std::string_view name) const;
 
+  // The figure the graphics functions draw on (host/graphics/figure.hpp).
+  graphics::Figure& figure() { return *figure_; }
+  const graphics::Figure& figure() const { return *figure_; }
+
   // Makes this host the one that mexCallMATLAB reaches while the scope lives.
   class Scope {
    public:
@@ -99,15 +107,30 @@ class Host {
   void count(const Function& f, int line);
 
   std::vector<std::string> plugin_dirs_;
-  std::unordered_map<std::string, std::unique_ptr<Function>> table_;
+  // Looked up by string_view without building a string (names are often longer than the
+  // small-string buffer).
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<Function>, NameHash, std::equal_to<>> table_;
   std::unordered_map<const char*, Function*> by_address_;  // call sites' name literals
   bool counting_ = false;
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
+  std::unique_ptr<graphics::Figure> figure_;
 };
+
+// Asks the running command to stop: the next call by name raises "Interrupted." instead of
+// running. Safe to call from a signal handler (Ctrl-C in an interactive session).
+void request_interrupt() noexcept;
+// Forgets a pending request (before a new command starts).
+void clear_interrupt() noexcept;
 
 // Registers cos, cosh, sinh, tanh, sin, exp, log, sqrt and roots.
 void add_math_builtins(Host& host);
+// Registers plot, xlabel, ylabel, title, legend, print, figure and clf.
+void add_graphics_builtins(Host& host);
 
 // An owned MEX array.
 struct ArrayDeleter {

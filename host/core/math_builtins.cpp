@@ -3,6 +3,9 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <type_traits>
+#include <vector>
+#include <algorithm>
 
 #include "host/core/host.hpp"
 #include "runtime/ops.hpp"
@@ -110,6 +113,53 @@ void balance(M& a) {
   }
 }
 
+// Finite coefficients can still overflow in the companion matrix (a tiny leading coefficient);
+// the eigenvalue iteration must never see a non-finite matrix.
+template <class M>
+void require_finite(const M& comp) {
+  if (!comp.allFinite())
+    fail("roots: the coefficients span too wide a range; the roots overflow.");
+}
+
+double scale2(double x, int e) { return std::ldexp(x, e); }
+cplx scale2(cplx z, int e) { return {std::ldexp(z.real(), e), std::ldexp(z.imag(), e)}; }
+
+// Roots of c[0] x^n + ... + c[n] (c[0] and c[n] not zero) as the eigenvalues of the companion
+// matrix. The variable is first scaled by the power of two nearest below the bound on the roots'
+// size, max |c[k] / c[0]|^(1/k): exact in binary arithmetic, it keeps the companion entries near 1
+// so that the iteration neither overflows nor underflows for widely scaled coefficients.
+template <class T>
+std::vector<cplx> companion_roots(const std::vector<T>& c) {
+  using Mat = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
+  const auto n = static_cast<Eigen::Index>(c.size() - 1);
+  double log2_bound = -std::numeric_limits<double>::infinity();
+  for (Eigen::Index k = 1; k <= n; ++k)
+    if (std::abs(c[k]) != 0.0)
+      log2_bound = std::max(log2_bound, (std::log2(std::abs(c[k])) - std::log2(std::abs(c[0]))) /
+                                            static_cast<double>(k));
+  const int e = std::isfinite(log2_bound)
+                    ? static_cast<int>(std::clamp(std::floor(log2_bound), -2100.0, 2100.0))
+                    : 0;
+  Mat comp = Mat::Zero(n, n);
+  for (Eigen::Index j = 0; j < n; ++j)
+    comp(0, j) = -(scale2(c[j + 1], -static_cast<int>(j + 1) * e) / c[0]);
+  for (Eigen::Index i = 1; i < n; ++i) comp(i, i - 1) = 1.0;
+  require_finite(comp);
+  balance(comp);
+  std::vector<cplx> roots;
+  auto collect = [&](const auto& solver) {
+    if (solver.info() != Eigen::Success) fail("roots: the eigenvalue iteration did not converge.");
+    for (Eigen::Index k = 0; k < solver.eigenvalues().size(); ++k)
+      roots.push_back(scale2(cplx(solver.eigenvalues()(k)), e));
+  };
+  if constexpr (std::is_same_v<T, double>) {
+    collect(Eigen::EigenSolver<Mat>(comp, false));
+  } else {
+    collect(Eigen::ComplexEigenSolver<Mat>(comp, false));
+  }
+  return roots;
+}
+
 // roots(c): the roots of the polynomial with coefficients c, highest power first, as a column.
 // Leading zeros are dropped; trailing zeros give roots at 0. Real roots come back with an
 // imaginary part of exactly 0; the column is real when every root is.
@@ -129,25 +179,14 @@ void builtin_roots(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const 
   const std::size_t n = last > first ? last - first - 1 : 0;  // degree after trimming
   std::vector<cplx> roots;
   if (n >= 1) {
-    const cplx lead = c.at(first);
     if (!c.is_complex()) {
-      Eigen::MatrixXd comp = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(n),
-                                                   static_cast<Eigen::Index>(n));
-      for (std::size_t j = 0; j < n; ++j) comp(0, j) = -c.real(first + 1 + j) / lead.real();
-      for (std::size_t i = 1; i < n; ++i) comp(i, i - 1) = 1.0;
-      balance(comp);
-      Eigen::EigenSolver<Eigen::MatrixXd> es(comp, false);
-      if (es.info() != Eigen::Success) fail("roots: the eigenvalue iteration did not converge.");
-      for (Eigen::Index k = 0; k < es.eigenvalues().size(); ++k) roots.push_back(es.eigenvalues()(k));
+      std::vector<double> trimmed;
+      for (std::size_t k = first; k < last; ++k) trimmed.push_back(c.real(k));
+      roots = companion_roots(trimmed);
     } else {
-      Eigen::MatrixXcd comp = Eigen::MatrixXcd::Zero(static_cast<Eigen::Index>(n),
-                                                     static_cast<Eigen::Index>(n));
-      for (std::size_t j = 0; j < n; ++j) comp(0, j) = -c.at(first + 1 + j) / lead;
-      for (std::size_t i = 1; i < n; ++i) comp(i, i - 1) = 1.0;
-      balance(comp);
-      Eigen::ComplexEigenSolver<Eigen::MatrixXcd> es(comp, false);
-      if (es.info() != Eigen::Success) fail("roots: the eigenvalue iteration did not converge.");
-      for (Eigen::Index k = 0; k < es.eigenvalues().size(); ++k) roots.push_back(es.eigenvalues()(k));
+      std::vector<cplx> trimmed;
+      for (std::size_t k = first; k < last; ++k) trimmed.push_back(c.at(k));
+      roots = companion_roots(trimmed);
     }
   }
   for (std::size_t k = 0; k < zeros_at_end && last > first; ++k) roots.push_back(0.0);

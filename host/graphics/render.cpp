@@ -1,0 +1,374 @@
+#include "host/graphics/render.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "host/core/host.hpp"
+#include "host/graphics/fonts.hpp"
+
+namespace psens::host::graphics {
+
+namespace {
+
+// PDF pages are measured in points: the 800 × 600 layout becomes 8 × 6 inches.
+constexpr double kPdfScale = 72.0 / 100.0;
+
+// A file opened for writing, with errors that name it.
+class OutFile {
+ public:
+  explicit OutFile(const std::string& path) : path_(path), f_(std::fopen(path.c_str(), "wb")) {
+    if (f_ == nullptr) fail("cannot write '" + path + "': " + std::strerror(errno) + ".");
+  }
+  ~OutFile() {
+    if (f_ != nullptr) std::fclose(f_);
+  }
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  void write(const void* data, std::size_t n) {
+    if (!failed_ && std::fwrite(data, 1, n, f_) != n) {
+      failed_ = true;
+      error_ = errno;
+    }
+  }
+  void close() {
+    errno = 0;
+    const bool bad = std::ferror(f_) != 0 || failed_;
+    const int rc = std::fclose(f_);
+    if (rc != 0 && error_ == 0) error_ = errno;
+    f_ = nullptr;
+    if (bad || rc != 0)
+      fail("cannot write '" + path_ +
+           "': " + (error_ != 0 ? std::strerror(error_) : "write error") + ".");
+  }
+  static cairo_status_t cairo_write(void* self, const unsigned char* data, unsigned int n) {
+    static_cast<OutFile*>(self)->write(data, n);
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+ private:
+  std::string path_;
+  std::FILE* f_;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+void set_rgb(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void trace(cairo_t* cr, const PathItem& p) {
+  for (const auto& part : p.parts) {
+    if (part.empty()) continue;
+    cairo_move_to(cr, part[0].x, part[0].y);
+    for (std::size_t k = 1; k < part.size(); ++k) cairo_line_to(cr, part[k].x, part[k].y);
+    if (p.closed) cairo_close_path(cr);
+  }
+}
+
+void stroke_style(cairo_t* cr, const Rgb& color, double width, const std::vector<double>& dash,
+                  bool round) {
+  set_rgb(cr, color);
+  cairo_set_line_width(cr, width);
+  cairo_set_dash(cr, dash.data(), static_cast<int>(dash.size()), 0);
+  cairo_set_line_cap(cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+}
+
+void draw(cairo_t* cr, const Scene& scene) {
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, fo);
+  cairo_font_options_destroy(fo);
+  for (const auto& item : scene.items) {
+    if (const auto* p = std::get_if<PathItem>(&item)) {
+      trace(cr, *p);
+      if (p->fill) {
+        set_rgb(cr, p->fill_color);
+        cairo_fill_preserve(cr);
+      }
+      if (p->stroke) {
+        stroke_style(cr, p->stroke_color, p->width, p->dash, p->round);
+        cairo_stroke(cr);
+      }
+      cairo_new_path(cr);
+    } else if (const auto* c = std::get_if<CircleItem>(&item)) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, c->c.x, c->c.y, c->r, 0, 2 * std::numbers::pi);
+      if (c->fill) {
+        set_rgb(cr, c->fill_color);
+        cairo_fill_preserve(cr);
+      }
+      if (c->stroke) {
+        stroke_style(cr, c->stroke_color, c->width, {}, false);
+        cairo_stroke(cr);
+      }
+      cairo_new_path(cr);
+    } else if (const auto* t = std::get_if<TextItem>(&item)) {
+      cairo_save(cr);
+      cairo_translate(cr, t->origin.x, t->origin.y);
+      cairo_rotate(cr, t->angle * std::numbers::pi / 180);
+      use_font(cr, t->bold);
+      set_rgb(cr, t->color);
+      for (const auto& r : t->runs) {
+        cairo_set_font_size(cr, r.size);
+        cairo_move_to(cr, r.dx, r.dy);
+        cairo_show_text(cr, r.text.c_str());
+      }
+      cairo_restore(cr);
+    }
+  }
+}
+
+void check(cairo_status_t st, const std::string& path) {
+  if (st != CAIRO_STATUS_SUCCESS)
+    fail("cannot write '" + path + "': " + cairo_status_to_string(st) + ".");
+}
+
+void write_png(const Scene& scene, const std::string& path) {
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, static_cast<int>(scene.width), static_cast<int>(scene.height));
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> hold(surface,
+                                                                          cairo_surface_destroy);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr, scene);
+  const cairo_status_t drawn = cairo_status(cr);
+  cairo_destroy(cr);
+  check(drawn, path);
+  OutFile out(path);
+  check(cairo_surface_write_to_png_stream(surface, OutFile::cairo_write, &out), path);
+  out.close();
+}
+
+void write_pdf(const Scene& scene, const std::string& path) {
+  OutFile out(path);
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+      OutFile::cairo_write, &out, scene.width * kPdfScale, scene.height * kPdfScale);
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> hold(surface,
+                                                                          cairo_surface_destroy);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "psens");
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, kPdfScale, kPdfScale);
+  draw(cr, scene);
+  const cairo_status_t drawn = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  check(drawn, path);
+  check(cairo_surface_status(surface), path);
+  out.close();
+}
+
+// ---- SVG
+// -----------------------------------------------------------------------------------------
+
+std::string num(double v) {
+  if (!std::isfinite(v)) v = 0;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  std::string s(buf, r.ptr);
+  if (s == "-0.00") s = "0.00";
+  return s;
+}
+
+std::string hex(const Rgb& c) {
+  static const char* digits = "0123456789abcdef";
+  std::string s = "#";
+  for (double v : {c.r, c.g, c.b}) {
+    const int b = static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    s += digits[b >> 4];
+    s += digits[b & 15];
+  }
+  return s;
+}
+
+std::string xml_escape(std::string_view t) {
+  std::string s;
+  for (char c : t) {
+    switch (c) {
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
+      default:
+        // Control characters are not allowed in XML 1.0 text.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
+          s += ' ';
+        } else {
+          s += c;
+        }
+    }
+  }
+  return s;
+}
+
+std::string stroke_attrs(const Rgb& color, double width, const std::vector<double>& dash,
+                         bool round) {
+  std::string s = " stroke=\"" + hex(color) + "\" stroke-width=\"" + num(width) + "\"";
+  if (!dash.empty()) {
+    s += " stroke-dasharray=\"";
+    for (std::size_t k = 0; k < dash.size(); ++k) s += (k ? "," : "") + num(dash[k]);
+    s += "\"";
+  }
+  if (round) s += " stroke-linecap=\"round\" stroke-linejoin=\"round\"";
+  return s;
+}
+
+// ---- JSON
+// ----------------------------------------------------------------------------------------
+
+using Json = nlohmann::ordered_json;
+
+Json number(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  return v;
+}
+
+Json numbers(const std::vector<double>& v) {
+  Json a = Json::array();
+  for (double d : v) a.push_back(number(d));
+  return a;
+}
+
+Json ticks_json(const AxisTicks& t) {
+  return Json{{"lim", {t.lo, t.hi}},
+              {"ticks", numbers(t.values)},
+              {"labels", t.labels},
+              {"exponent", t.exponent}};
+}
+
+}  // namespace
+
+std::optional<Format> format_of(std::string_view path) {
+  const auto dot = path.find_last_of("./");
+  if (dot == std::string_view::npos || path[dot] != '.') return std::nullopt;
+  std::string ext(path.substr(dot));
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".png") return Format::Png;
+  if (ext == ".svg") return Format::Svg;
+  if (ext == ".pdf") return Format::Pdf;
+  if (ext == ".json") return Format::Json;
+  return std::nullopt;
+}
+
+std::string scene_svg(const Scene& scene) {
+  std::string s;
+  s.reserve(64 * 1024);
+  s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(scene.width) + "\" height=\"" +
+       num(scene.height) + "\" viewBox=\"0 0 " + num(scene.width) + " " + num(scene.height) +
+       "\">\n";
+  for (const auto& item : scene.items) {
+    if (const auto* p = std::get_if<PathItem>(&item)) {
+      std::string d;
+      for (const auto& part : p->parts) {
+        for (std::size_t k = 0; k < part.size(); ++k)
+          d += (k == 0 ? (d.empty() ? "M" : " M") : " L") + num(part[k].x) + " " + num(part[k].y);
+        if (p->closed && !part.empty()) d += " Z";
+      }
+      s += "<path d=\"" + d + "\" fill=\"" + (p->fill ? hex(p->fill_color) : "none") + "\"";
+      s += p->stroke ? stroke_attrs(p->stroke_color, p->width, p->dash, p->round)
+                     : " stroke=\"none\"";
+      s += "/>\n";
+    } else if (const auto* c = std::get_if<CircleItem>(&item)) {
+      s += "<circle cx=\"" + num(c->c.x) + "\" cy=\"" + num(c->c.y) + "\" r=\"" + num(c->r) +
+           "\" fill=\"" + (c->fill ? hex(c->fill_color) : "none") + "\"";
+      s += c->stroke ? stroke_attrs(c->stroke_color, c->width, {}, false) : " stroke=\"none\"";
+      s += "/>\n";
+    } else if (const auto* t = std::get_if<TextItem>(&item)) {
+      s += "<text font-family=\"" + std::string(kFontFamily) + ", sans-serif\" fill=\"" +
+           hex(t->color) + "\"";
+      if (t->bold) s += " font-weight=\"bold\"";
+      s += " transform=\"translate(" + num(t->origin.x) + " " + num(t->origin.y) + ")";
+      if (t->angle != 0) s += " rotate(" + num(t->angle) + ")";
+      s += "\">";
+      for (const auto& r : t->runs)
+        s += "<tspan x=\"" + num(r.dx) + "\" y=\"" + num(r.dy) + "\" font-size=\"" + num(r.size) +
+             "\">" + xml_escape(r.text) + "</tspan>";
+      s += "</text>\n";
+    }
+  }
+  s += "</svg>\n";
+  return s;
+}
+
+std::string figure_json(const Figure& f) {
+  Json series = Json::array();
+  for (const auto& s : f.series()) {
+    Json one{{"x", numbers(s.x)}, {"y", numbers(s.y)}};
+    if (!s.y_imag.empty()) one["y_imag"] = numbers(s.y_imag);
+    one["complex"] = s.complex;
+    one["spec"] = s.spec;
+    one["style"] = Json{
+        {"color", {s.style.color.r, s.style.color.g, s.style.color.b}},
+        {"color_code", s.style.color_code ? std::string(1, s.style.color_code) : std::string()},
+        {"line", line_name(s.style.line)},
+        {"marker", marker_name(s.style.marker)}};
+    series.push_back(std::move(one));
+  }
+  const auto axes = axis_ticks(f);
+  Json j{{"title", f.title()},
+         {"xlabel", f.xlabel()},
+         {"ylabel", f.ylabel()},
+         {"legend", f.legend()},
+         {"series", std::move(series)},
+         {"axes", {{"x", ticks_json(axes.first)}, {"y", ticks_json(axes.second)}}}};
+  return j.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+void write_figure(const Figure& f, const std::string& path) {
+  if (path.empty()) fail("the file name is empty.");
+  const auto format = format_of(path);
+  if (!format) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                ? ""
+                                : path.substr(dot);
+    fail((ext.empty() ? "no figure format in '" + path + "'"
+                      : "unknown figure format '" + ext + "' in '" + path + "'") +
+         " (use .png, .svg, .pdf or .json).");
+  }
+  switch (*format) {
+    case Format::Png:
+      write_png(layout(f), path);
+      break;
+    case Format::Pdf:
+      write_pdf(layout(f), path);
+      break;
+    case Format::Svg: {
+      const std::string text = scene_svg(layout(f));
+      OutFile out(path);
+      out.write(text.data(), text.size());
+      out.close();
+      break;
+    }
+    case Format::Json: {
+      const std::string text = figure_json(f);
+      OutFile out(path);
+      out.write(text.data(), text.size());
+      out.close();
+      break;
+    }
+  }
+  f.mark_written();
+}
+
+}  // namespace psens::host::graphics

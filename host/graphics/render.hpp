@@ -1,0 +1,39 @@
+// Writing the figure: PNG (800 × 600 pixels), SVG (800 × 600 user units, text kept as text),
+// PDF (8 × 6 inches, fonts embedded) and JSON (the data itself).
+//
+// For the command line: `write_figure(host.figure(), path)` writes the current figure and clears
+// its unwritten flag (Figure::has_unwritten_changes()); a run that ends with the flag still set
+// drew something it has not written, and should write it (e.g. to figure1.png) rather than lose it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/graphics/figure.hpp"
+#include "host/graphics/scene.hpp"
+
+namespace psens::host::graphics {
+
+enum class Format { Png, Svg, Pdf, Json };
+
+// The format a file name asks for, by its extension (case does not matter); nullopt when the
+// extension is none of .png, .svg, .pdf, .json.
+std::optional<Format> format_of(std::string_view path);
+
+// Writes `f` to `path` in the format of its extension and marks the figure written. Throws
+// host::Error without a function-name prefix: "unknown figure format '.bmp' ...",
+// "cannot write 'PATH': REASON", "the file name is empty".
+void write_figure(const Figure& f, const std::string& path);
+
+// The JSON form: labels, title, legend texts and every series (x, y, the imaginary part of a
+// complex y, the line spec as given and its parsed style), the axis limits and ticks drawn. Doubles
+// are written in their shortest round-trip form; NaN, Inf and -Inf, which JSON has no number for,
+// as the strings "NaN", "Inf" and "-Inf". Keys keep a fixed order, so equal figures give equal
+// text.
+std::string figure_json(const Figure& f);
+
+// The SVG text of a laid-out figure; coordinates with two fixed decimals.
+std::string scene_svg(const Scene& s);
+
+}  // namespace psens::host::graphics

@@ -1,0 +1,457 @@
+#include "host/graphics/scene.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "host/graphics/fonts.hpp"
+#include "host/graphics/tex.hpp"
+#include "host/graphics/ticks.hpp"
+
+namespace psens::host::graphics {
+
+namespace {
+
+// Sizes in pixels of the 800 × 600 figure; chosen so the figure still reads when it is scaled to
+// a column of a report.
+constexpr double kPad = 14;
+constexpr double kTickFont = 14;
+constexpr double kLabelFont = 16;
+constexpr double kTitleFont = 17;
+constexpr double kLegendFont = 15;
+constexpr double kTickLength = 6;
+constexpr double kLineWidth = 1.6;
+constexpr double kMarkerRadius = 5;
+constexpr double kMarkerWidth = 1.2;
+constexpr Rgb kInk{0.15, 0.15, 0.15};
+constexpr Rgb kGrid{0.88, 0.88, 0.88};
+constexpr Rgb kWhite{1, 1, 1};
+
+// Text widths, from the same font and metrics the cairo renderers draw with (hinting of metrics
+// off, so widths do not depend on the output device).
+class Measure {
+ public:
+  Measure() {
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cr_ = cairo_create(surface_);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr_, fo);
+    cairo_font_options_destroy(fo);
+  }
+  ~Measure() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  Measure(const Measure&) = delete;
+  Measure& operator=(const Measure&) = delete;
+
+  double width(const std::string& text, double size, bool bold) {
+    use_font(cr_, bold);
+    cairo_set_font_size(cr_, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr_, text.c_str(), &e);
+    return e.x_advance;
+  }
+
+ private:
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
+// A line of marked-up text laid out from x = 0 on its baseline.
+struct Block {
+  std::vector<PlacedRun> runs;
+  double width = 0;
+};
+
+Block lay_runs(Measure& m, const std::vector<TextRun>& runs, double size, bool bold) {
+  Block b;
+  int prev_level = 0;
+  double prev_start = 0;
+  for (const auto& r : runs) {
+    const int level = std::clamp(r.level, -3, 3);
+    const double s = size * std::pow(0.75, std::abs(level));
+    // Superscripts rise by about a third of the base size per level, subscripts drop less.
+    const double dy = level > 0 ? -0.36 * size * level : 0.2 * size * -level;
+    const double w = m.width(r.text, s, bold);
+    // A superscript right after a subscript (x_a^b) stacks above it, as in print.
+    if (std::abs(level) == 1 && prev_level == -level) {
+      b.runs.push_back({r.text, prev_start, dy, s});
+      b.width = std::max(b.width, prev_start + w);
+      prev_level = 0;
+      continue;
+    }
+    prev_start = b.width;
+    prev_level = level;
+    b.runs.push_back({r.text, b.width, dy, s});
+    b.width += w;
+  }
+  return b;
+}
+
+Block lay(Measure& m, const std::string& markup, double size, bool bold = false) {
+  return lay_runs(m, parse_tex(markup), size, bold);
+}
+
+// Tick labels carry plain text; a typographic minus reads better than a hyphen.
+Block lay_plain(Measure& m, const std::string& text, double size) {
+  std::string t;
+  for (char c : text) t += c == '-' ? std::string("\u2212") : std::string(1, c);
+  return lay_runs(m, {{t, 0}}, size, false);
+}
+
+// "×10⁻³" for a shared power of ten.
+Block lay_exponent(Measure& m, int exponent, double size) {
+  std::string e = std::to_string(exponent);
+  if (e[0] == '-') e = "\u2212" + e.substr(1);
+  return lay_runs(m, {{"\u00d710", 0}, {e, 1}}, size, false);
+}
+
+// Places a block with its anchor: align 0 start, 0.5 middle, 1 end of the text at `at`.
+TextItem place(Block b, Point at, double align, double angle = 0, bool bold = false) {
+  TextItem t;
+  t.origin = at;
+  t.angle = angle;
+  t.bold = bold;
+  t.color = kInk;
+  for (auto& r : b.runs) r.dx -= align * b.width;
+  t.runs = std::move(b.runs);
+  return t;
+}
+
+PathItem line_path(std::vector<Point> pts, Rgb color, double width) {
+  PathItem p;
+  p.parts.push_back(std::move(pts));
+  p.stroke_color = color;
+  p.width = width;
+  return p;
+}
+
+std::vector<double> dash_of(LineKind k) {
+  switch (k) {
+    case LineKind::Dashed:
+      return {8, 5};
+    case LineKind::Dotted:
+      return {1.5, 3.5};
+    case LineKind::DashDot:
+      return {9, 3.5, 1.5, 3.5};
+    default:
+      return {};
+  }
+}
+
+// A regular star or polygon of `n` outer points, the first pointing at angle `start` (radians,
+// screen frame).
+std::vector<Point> star(Point c, int n, double r_out, double r_in, double start) {
+  std::vector<Point> pts;
+  const int steps = r_in > 0 ? 2 * n : n;
+  for (int k = 0; k < steps; ++k) {
+    const double r = (r_in > 0 && k % 2 == 1) ? r_in : r_out;
+    const double a = start + 2 * std::numbers::pi * k / steps;
+    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return pts;
+}
+
+void add_marker(std::vector<Item>& items, MarkerKind k, Point c, Rgb color) {
+  const double r = kMarkerRadius;
+  const double up = -std::numbers::pi / 2;
+  PathItem p;
+  p.stroke_color = color;
+  p.width = kMarkerWidth;
+  p.closed = true;
+  switch (k) {
+    case MarkerKind::None:
+      return;
+    case MarkerKind::Circle:
+      items.push_back(CircleItem{c, r, true, color, kMarkerWidth, false, {}});
+      return;
+    case MarkerKind::Point:
+      items.push_back(CircleItem{c, 2.2, false, color, 0, true, color});
+      return;
+    case MarkerKind::Plus:
+    case MarkerKind::Cross:
+    case MarkerKind::Asterisk: {
+      p.closed = false;
+      const double d = r * std::numbers::sqrt2 / 2 * 1.1;
+      if (k != MarkerKind::Cross) {
+        p.parts.push_back({{c.x - r, c.y}, {c.x + r, c.y}});
+        p.parts.push_back({{c.x, c.y - r}, {c.x, c.y + r}});
+      }
+      if (k != MarkerKind::Plus) {
+        p.parts.push_back({{c.x - d, c.y - d}, {c.x + d, c.y + d}});
+        p.parts.push_back({{c.x - d, c.y + d}, {c.x + d, c.y - d}});
+      }
+      break;
+    }
+    case MarkerKind::Square: {
+      const double h = r * 0.85;
+      p.parts.push_back(
+          {{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}});
+      break;
+    }
+    case MarkerKind::Diamond:
+      p.parts.push_back(star(c, 4, r * 1.15, 0, up));
+      break;
+    // Triangles are centred on their centroid so that the point sits inside the marker.
+    case MarkerKind::TriUp:
+      p.parts.push_back(star({c.x, c.y + r * 0.1}, 3, r * 1.15, 0, up));
+      break;
+    case MarkerKind::TriDown:
+      p.parts.push_back(star({c.x, c.y - r * 0.1}, 3, r * 1.15, 0, -up));
+      break;
+    case MarkerKind::TriLeft:
+      p.parts.push_back(star({c.x + r * 0.1, c.y}, 3, r * 1.15, 0, std::numbers::pi));
+      break;
+    case MarkerKind::TriRight:
+      p.parts.push_back(star({c.x - r * 0.1, c.y}, 3, r * 1.15, 0, 0));
+      break;
+    case MarkerKind::Pentagram:
+      p.parts.push_back(star(c, 5, r * 1.25, r * 0.5, up));
+      break;
+    case MarkerKind::Hexagram:
+      p.parts.push_back(star(c, 6, r * 1.15, r * 0.62, up));
+      break;
+  }
+  items.push_back(std::move(p));
+}
+
+// The drawing of one series' line and markers through `to_px`.
+template <class ToPx>
+void add_series(std::vector<Item>& items, const Series& s, ToPx to_px) {
+  const auto runs = polylines(s);
+  if (s.style.line != LineKind::None) {
+    for (const auto& run : runs) {
+      std::vector<Point> pts;
+      pts.reserve(run.size());
+      for (const auto& p : run) pts.push_back(to_px(p));
+      const auto [lo_x, hi_x] =
+          std::minmax_element(pts.begin(), pts.end(), [](Point a, Point b) { return a.x < b.x; });
+      const auto [lo_y, hi_y] =
+          std::minmax_element(pts.begin(), pts.end(), [](Point a, Point b) { return a.y < b.y; });
+      if (hi_x->x - lo_x->x < 0.5 && hi_y->y - lo_y->y < 0.5) {
+        // A point between gaps, or a line whose points all coincide, has no length to draw; a
+        // dot keeps it visible.
+        items.push_back(CircleItem{pts[0], 2.5, false, {}, 0, true, s.style.color});
+        continue;
+      }
+      PathItem path = line_path(std::move(pts), s.style.color, kLineWidth);
+      path.dash = dash_of(s.style.line);
+      path.round = true;
+      items.push_back(std::move(path));
+    }
+  }
+  if (s.style.marker != MarkerKind::None)
+    for (const auto& run : runs)
+      for (const auto& p : run) add_marker(items, s.style.marker, to_px(p), s.style.color);
+}
+
+struct Rect {
+  double x0, y0, x1, y1;
+  bool contains(Point p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+}  // namespace
+
+std::pair<AxisTicks, AxisTicks> axis_ticks(const Figure& f) {
+  // Data extents over every drawn point.
+  double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin, ymin = xmin, ymax = -xmin;
+  for (const auto& s : f.series())
+    for (const auto& run : polylines(s))
+      for (const auto& p : run) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+      }
+  if (xmin > xmax) return {nice_ticks(0, 1), nice_ticks(0, 1)};
+  return {nice_ticks(xmin, xmax), nice_ticks(ymin, ymax)};
+}
+
+Scene layout(const Figure& f, double width, double height) {
+  Measure m;
+  Scene scene;
+  scene.width = width;
+  scene.height = height;
+  auto& items = scene.items;
+
+  const auto axes = axis_ticks(f);
+  const AxisTicks& xt = axes.first;
+  const AxisTicks& yt = axes.second;
+
+  std::vector<Block> ylabels, xlabels;
+  double ywidest = 0;
+  for (const auto& l : yt.labels) {
+    ylabels.push_back(lay_plain(m, l, kTickFont));
+    ywidest = std::max(ywidest, ylabels.back().width);
+  }
+  for (const auto& l : xt.labels) xlabels.push_back(lay_plain(m, l, kTickFont));
+
+  const bool has_title = !f.title().empty(), has_xlabel = !f.xlabel().empty(),
+             has_ylabel = !f.ylabel().empty();
+  const double left = kPad + (has_ylabel ? kLabelFont * 1.3 + 8 : 0) + ywidest + 10;
+  const double bottom =
+      kPad + 8 + kTickFont * 1.2 + ((has_xlabel || xt.exponent != 0) ? kLabelFont * 1.5 + 4 : 0);
+  const double top =
+      kPad + (has_title ? kTitleFont * 1.5 + 4 : 6) + (yt.exponent != 0 ? kTickFont * 1.3 + 2 : 0);
+  const double right = kPad + std::max(16.0, xlabels.back().width / 2 + 4);
+  const Rect area{left, top, width - right, height - bottom};
+
+  auto to_px = [&](Point p) {
+    return Point{area.x0 + (p.x - xt.lo) / (xt.hi - xt.lo) * (area.x1 - area.x0),
+                 area.y1 - (p.y - yt.lo) / (yt.hi - yt.lo) * (area.y1 - area.y0)};
+  };
+  auto px_x = [&](double x) { return to_px({x, yt.lo}).x; };
+  auto px_y = [&](double y) { return to_px({xt.lo, y}).y; };
+
+  // Paper.
+  PathItem paper;
+  paper.parts.push_back({{0, 0}, {width, 0}, {width, height}, {0, height}});
+  paper.closed = true;
+  paper.stroke = false;
+  paper.fill = true;
+  paper.fill_color = kWhite;
+  items.push_back(std::move(paper));
+
+  // Light grid at the inner ticks.
+  PathItem grid;
+  grid.stroke_color = kGrid;
+  grid.width = 1;
+  for (std::size_t k = 1; k + 1 < xt.values.size(); ++k) {
+    const double x = px_x(xt.values[k]);
+    grid.parts.push_back({{x, area.y0}, {x, area.y1}});
+  }
+  for (std::size_t k = 1; k + 1 < yt.values.size(); ++k) {
+    const double y = px_y(yt.values[k]);
+    grid.parts.push_back({{area.x0, y}, {area.x1, y}});
+  }
+  if (!grid.parts.empty()) items.push_back(std::move(grid));
+
+  // Frame, with ticks inside on all four sides.
+  PathItem frame;
+  frame.parts.push_back(
+      {{area.x0, area.y0}, {area.x1, area.y0}, {area.x1, area.y1}, {area.x0, area.y1}});
+  frame.closed = true;
+  frame.stroke_color = kInk;
+  frame.width = 1;
+  items.push_back(std::move(frame));
+  PathItem ticks;
+  ticks.stroke_color = kInk;
+  ticks.width = 1;
+  for (double v : xt.values) {
+    const double x = px_x(v);
+    ticks.parts.push_back({{x, area.y1}, {x, area.y1 - kTickLength}});
+    ticks.parts.push_back({{x, area.y0}, {x, area.y0 + kTickLength}});
+  }
+  for (double v : yt.values) {
+    const double y = px_y(v);
+    ticks.parts.push_back({{area.x0, y}, {area.x0 + kTickLength, y}});
+    ticks.parts.push_back({{area.x1, y}, {area.x1 - kTickLength, y}});
+  }
+  items.push_back(std::move(ticks));
+
+  // The data over the frame, so that a marker on an axis limit stays whole.
+  for (const auto& s : f.series()) add_series(items, s, to_px);
+
+  // Tick labels and shared powers of ten.
+  const double half_cap = 0.36 * kTickFont;
+  for (std::size_t k = 0; k < xt.values.size(); ++k)
+    items.push_back(place(xlabels[k], {px_x(xt.values[k]), area.y1 + 8 + kTickFont}, 0.5));
+  for (std::size_t k = 0; k < yt.values.size(); ++k)
+    items.push_back(place(ylabels[k], {area.x0 - 8, px_y(yt.values[k]) + half_cap}, 1));
+  if (yt.exponent != 0)
+    items.push_back(place(lay_exponent(m, yt.exponent, kTickFont), {area.x0, area.y0 - 8}, 0));
+  const double label_row = area.y1 + 8 + kTickFont * 1.2 + 4 + kLabelFont;
+  if (xt.exponent != 0)
+    items.push_back(place(lay_exponent(m, xt.exponent, kTickFont), {area.x1, label_row}, 1));
+
+  // Labels and title.
+  if (has_xlabel)
+    items.push_back(
+        place(lay(m, f.xlabel(), kLabelFont), {(area.x0 + area.x1) / 2, label_row}, 0.5));
+  if (has_ylabel)
+    items.push_back(place(lay(m, f.ylabel(), kLabelFont),
+                          {kPad + kLabelFont, (area.y0 + area.y1) / 2}, 0.5, -90));
+  if (has_title) {
+    const double y = kPad + kTitleFont;
+    items.push_back(
+        place(lay(m, f.title(), kTitleFont, true), {(area.x0 + area.x1) / 2, y}, 0.5, 0, true));
+  }
+
+  // Legend: one row per named series, in the corner where it hides the fewest drawn points.
+  const std::size_t entries = std::min(f.legend().size(), f.series().size());
+  if (entries > 0) {
+    constexpr double sample = 36, gap = 8, inner = 8, inset = 10;
+    const double row = kLegendFont * 1.55;
+    std::vector<Block> texts;
+    double widest = 0;
+    for (std::size_t k = 0; k < entries; ++k) {
+      texts.push_back(lay(m, f.legend()[k], kLegendFont));
+      widest = std::max(widest, texts.back().width);
+    }
+    const double w = inner + sample + gap + widest + inner, h = 2 * 5 + row * entries;
+
+    std::vector<Point> drawn;
+    for (const auto& s : f.series())
+      for (const auto& run : polylines(s)) {
+        Point prev = to_px(run[0]);
+        drawn.push_back(prev);
+        for (std::size_t k = 1; k < run.size(); ++k) {
+          const Point p = to_px(run[k]);
+          const double len = std::hypot(p.x - prev.x, p.y - prev.y);
+          const int n = static_cast<int>(std::min(len / 3.0, 2000.0));
+          for (int j = 1; j <= n; ++j)
+            drawn.push_back(
+                {prev.x + (p.x - prev.x) * j / (n + 1), prev.y + (p.y - prev.y) * j / (n + 1)});
+          drawn.push_back(p);
+          prev = p;
+        }
+      }
+    const Rect corners[] = {
+        {area.x1 - inset - w, area.y0 + inset, area.x1 - inset, area.y0 + inset + h},
+        {area.x0 + inset, area.y0 + inset, area.x0 + inset + w, area.y0 + inset + h},
+        {area.x1 - inset - w, area.y1 - inset - h, area.x1 - inset, area.y1 - inset},
+        {area.x0 + inset, area.y1 - inset - h, area.x0 + inset + w, area.y1 - inset},
+    };
+    const Rect* best = &corners[0];
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    for (const auto& c : corners) {
+      const Rect grown{c.x0 - 4, c.y0 - 4, c.x1 + 4, c.y1 + 4};
+      const auto hidden = static_cast<std::size_t>(
+          std::count_if(drawn.begin(), drawn.end(), [&](Point p) { return grown.contains(p); }));
+      if (hidden < fewest) {
+        fewest = hidden;
+        best = &c;
+      }
+    }
+    PathItem box;
+    box.parts.push_back(
+        {{best->x0, best->y0}, {best->x1, best->y0}, {best->x1, best->y1}, {best->x0, best->y1}});
+    box.closed = true;
+    box.fill = true;
+    box.fill_color = kWhite;
+    box.stroke_color = kInk;
+    box.width = 0.8;
+    items.push_back(std::move(box));
+    for (std::size_t k = 0; k < entries; ++k) {
+      const LineStyle& st = f.series()[k].style;
+      const double cy = best->y0 + 5 + row * (k + 0.5);
+      const double x0 = best->x0 + inner;
+      if (st.line != LineKind::None) {
+        PathItem l = line_path({{x0, cy}, {x0 + sample, cy}}, st.color, kLineWidth);
+        l.dash = dash_of(st.line);
+        l.round = true;
+        items.push_back(std::move(l));
+      }
+      add_marker(items, st.marker, {x0 + sample / 2, cy}, st.color);
+      items.push_back(place(std::move(texts[k]), {x0 + sample + gap, cy + 0.36 * kLegendFont}, 0));
+    }
+  }
+  return scene;
+}
+
+}  // namespace psens::host::graphics

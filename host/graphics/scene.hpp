@@ -1,0 +1,67 @@
+// The figure laid out as a flat list of drawing items in pixels (origin top left, y down): paths,
+// circles and texts. Layout is done once; the cairo renderers (PNG, PDF) and the SVG writer only
+// replay the list, so every format shows the same picture.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "host/graphics/figure.hpp"
+#include "host/graphics/ticks.hpp"
+
+namespace psens::host::graphics {
+
+struct PathItem {
+  std::vector<std::vector<Point>> parts;  // each part one polyline
+  bool closed = false;
+  bool stroke = true;
+  Rgb stroke_color;
+  double width = 1;
+  std::vector<double> dash;  // on, off, ... in pixels; empty for a solid line
+  bool round = false;        // round caps and joins (series lines); miter otherwise
+  bool fill = false;
+  Rgb fill_color{1, 1, 1};
+};
+
+struct CircleItem {
+  Point c;
+  double r = 1;
+  bool stroke = true;
+  Rgb stroke_color;
+  double width = 1;
+  bool fill = false;
+  Rgb fill_color;
+};
+
+// A text placed at `origin` and turned by `angle` degrees (counter-clockwise is negative, as in
+// SVG); each run sits at (dx, dy) from the origin in the turned frame, dy to its baseline.
+struct PlacedRun {
+  std::string text;
+  double dx = 0, dy = 0, size = 12;
+};
+struct TextItem {
+  Point origin;
+  double angle = 0;
+  bool bold = false;
+  Rgb color;
+  std::vector<PlacedRun> runs;
+};
+
+using Item = std::variant<PathItem, CircleItem, TextItem>;
+
+struct Scene {
+  double width = 800, height = 600;
+  std::vector<Item> items;
+};
+
+// The font every text is measured and drawn in.
+inline constexpr const char* kFontFamily = "DejaVu Sans";
+
+// The x and y axes of the figure: nice ticks around every finite point drawn, [0, 1] for none.
+std::pair<AxisTicks, AxisTicks> axis_ticks(const Figure& f);
+
+Scene layout(const Figure& f, double width = 800, double height = 600);
+
+}  // namespace psens::host::graphics

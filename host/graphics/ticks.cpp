@@ -1,0 +1,102 @@
+#include "host/graphics/ticks.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace psens::host::graphics {
+
+namespace {
+
+// 10^e; exact for the exponents that matter (|e| <= 22).
+double pow10(int e) { return std::pow(10.0, e); }
+
+// (k * m) * 10^e computed so that a decimal tick such as 6e-4 is the double nearest to it:
+// dividing an integer by an exact power of ten rounds once.
+double decimal(long long km, int e) {
+  return e >= 0 ? static_cast<double>(km) * pow10(e) : static_cast<double>(km) / pow10(-e);
+}
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string s(buf, r.ptr);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+}  // namespace
+
+AxisTicks nice_ticks(double lo, double hi, int max_intervals) {
+  max_intervals = std::max(max_intervals, 2);
+  if (!std::isfinite(lo) && !std::isfinite(hi)) {
+    lo = 0;
+    hi = 1;
+  } else if (!std::isfinite(lo)) {
+    lo = hi;
+  } else if (!std::isfinite(hi)) {
+    hi = lo;
+  }
+  if (lo > hi) std::swap(lo, hi);
+  // Keep the span finite and the steps normal numbers.
+  lo = std::max(lo, -1e300);
+  hi = std::min(hi, 1e300);
+  const double mag = std::max(std::fabs(lo), std::fabs(hi));
+  if (mag < 1e-290) {
+    lo = -1;
+    hi = 1;
+  } else if (hi - lo <= mag * 1e-12) {
+    const double c = lo / 2 + hi / 2;
+    const double d = std::fabs(c) / 10;
+    lo = c - d;
+    hi = c + d;
+  }
+  const double span = hi - lo;
+
+  // Among the 1-2-5 steps near span / max_intervals, the one whose ticks fit the data tightly
+  // with about six intervals.
+  const int e0 = static_cast<int>(std::floor(std::log10(span / max_intervals)));
+  double best_score = 1e300;
+  int best_m = 1, best_e = e0;
+  long long best_klo = 0, best_khi = 1;
+  for (int e = e0 - 1; e <= e0 + 2; ++e) {
+    for (int m : {1, 2, 5}) {
+      const double s = m * pow10(e);
+      // The quotient may be off by an ulp (6e-4 / 2e-4 is 2.9999999999999996); the decimal
+      // ticks themselves decide, so that the limits enclose the data and no more.
+      double klo = std::floor(lo / s), khi = std::ceil(hi / s);
+      if (std::fabs(klo) > 1e15 || std::fabs(khi) > 1e15) continue;
+      if (decimal(static_cast<long long>(klo + 1) * m, e) <= lo) klo += 1;
+      if (decimal(static_cast<long long>(khi - 1) * m, e) >= hi) khi -= 1;
+      const double n = khi - klo;
+      if (n < 1 || n > max_intervals) continue;
+      const double coverage = span / (n * s);
+      const double score = 2 * (1 - coverage) + std::fabs(n - 6) / 6;
+      if (score < best_score - 1e-12) {
+        best_score = score;
+        best_m = m;
+        best_e = e;
+        best_klo = static_cast<long long>(klo);
+        best_khi = static_cast<long long>(khi);
+      }
+    }
+  }
+
+  AxisTicks t;
+  for (long long k = best_klo; k <= best_khi; ++k) t.values.push_back(decimal(k * best_m, best_e));
+  t.lo = t.values.front();
+  t.hi = t.values.back();
+  const double top = std::max(std::fabs(t.lo), std::fabs(t.hi));
+  const int top_exp = static_cast<int>(std::floor(std::log10(top)));
+  t.exponent = (top_exp <= -3 || top_exp >= 5) ? top_exp : 0;
+  const int decimals = std::max(0, t.exponent - best_e);
+  for (long long k = best_klo; k <= best_khi; ++k)
+    t.labels.push_back(fixed(decimal(k * best_m, best_e - t.exponent), decimals));
+  return t;
+}
+
+}  // namespace psens::host::graphics

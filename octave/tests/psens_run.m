@@ -1,0 +1,20 @@
+function psens_run (name, psens_exe)
+  % Runs one test script and ends Octave with its verdict, so that CTest sees it.
+  global PSENS_EXE PSENS_FAILURES
+  PSENS_EXE = psens_exe;
+  PSENS_FAILURES = 0;
+  graphics_toolkit ('gnuplot');
+  set (0, 'defaultfigurevisible', 'off');
+  try
+    feval (name);
+  catch err
+    fprintf (2, 'FAIL %s: uncaught error: %s\n', name, err.message);
+    PSENS_FAILURES = PSENS_FAILURES + 1;
+  end
+  if PSENS_FAILURES > 0
+    fprintf ('%s: %d failure(s)\n', name, PSENS_FAILURES);
+    exit (1);
+  end
+  fprintf ('%s: all checks passed\n', name);
+  exit (0);
+end

@@ -1,0 +1,45 @@
+// Membrane part of the surface strain of a square diaphragm under large deflection, on the centre
+// line y = 0, for a given centre deflection w0. With
+//   w = w0 cos(pi x/a) cos(pi y/a),
+//   u = c sin(2 pi x/a) cos(pi y/a),  v = c sin(2 pi y/a) cos(pi x/a),  c = 0.14481 w0^2 / (a/2),
+//   eps_x = du/dx + (dw/dx)^2 / 2,    eps_y = dv/dy + (dw/dy)^2 / 2.
+// No bending and no material constant; h is read but has no effect. x, a, w0 in one length unit.
+#pragma once
+
+#include "plate/number_kind.hpp"
+#include "runtime/var.hpp"
+
+namespace psens {
+
+template <class K>
+void panel_membrane_field(Var in[], Var out[]) {
+  const Var &x = in[0], &h = in[1], &a = in[2], &w0 = in[3];
+  Var &eps_x = out[0], &eps_y = out[1];
+  constexpr double y = 0;  // the centre line
+  const double pi = mcmPi();
+
+  // line 12: the thickness takes no part in the membrane strain
+  use(h, 12);
+  // line 16: amplitude of the in-plane displacement
+  guard(16, w0, w0, a);
+  const Matrix c = ((w0 * 0.14481) * w0) / (a * 0.5);
+  // line 18: slope along x
+  const Matrix pi_x_a = (pi * use(x, 18)) / a;
+  const Matrix pi_y_a = rdivide(Matrix::scalar(pi * y), a);
+  const Matrix sin_x18 = sine<K>(pi_x_a, 18);
+  const Matrix wx = ((-w0.value() * pi) * sin_x18) * cosine<K>(pi_y_a, 18) / a;
+  // line 19: stretching along x
+  const Matrix cos_2x19 = cosine<K>(((pi * 2) * x) / a, 19);
+  const Matrix ux = (((c * 2.0) * pi) * cos_2x19) * cosine<K>(pi_y_a, 19) / a;
+  // line 20: slope across the line (zero on it)
+  const Matrix sin_y20 = sine<K>(pi_y_a, 20);
+  const Matrix wy = ((-w0.value() * pi) * sin_y20) * cosine<K>((pi * x) / a, 20) / a;
+  // line 21: stretching across the line
+  const Matrix cos_2y21 = cosine<K>(rdivide(Matrix::scalar((pi * 2) * y), a), 21);
+  const Matrix vy = (((c * 2.0) * pi) * cos_2y21) * cosine<K>((pi * x) / a, 21) / a;
+
+  eps_x = ux + (wx * wx) * 0.5;
+  eps_y = vy + (wy * wy) * 0.5;
+}
+
+}  // namespace psens

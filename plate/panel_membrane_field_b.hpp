@@ -1,0 +1,59 @@
+// Bending strain on the centre line y = 0 of a clamped square diaphragm that carries a built-in
+// biaxial strain of 0.0002, under the uniform pressure q. The deflection is a Ritz sum over the
+// clamped-edge modes phi_k(s) = 1 - (-1)^k cos(2 k pi s/a), i, j = 1 .. 25, each amplitude
+// balancing its own bending and membrane energy against the work of the pressure:
+//   W_ij = q a^4 / (4 pi^4 D (3 i^4 + 2 i^2 j^2 + 3 j^4) + 3 pi^2 a^2 (i^2 + j^2) N),
+//   N = 0.0002 E h / (1 - nu),  D = E h^3 / (12 (1 - nu^2)),  E = 150e9 Pa, nu = 0.27,
+//   eps_x = -z d2w/dx2,  eps_y = -z d2w/dy2  on the face z = -h/2.
+// The signs (-1)^k are powers of the complex -1, so the outputs are complex in both versions.
+#pragma once
+
+#include "plate/number_kind.hpp"
+#include "runtime/var.hpp"
+
+namespace psens {
+
+template <class K>
+void panel_membrane_field_b(Var in[], Var out[]) {
+  const Var &x = in[0], &h = in[1], &a = in[2], &q = in[3];
+  Var &eps_x = out[0], &eps_y = out[1];
+  constexpr double twelve_one_minus_nu2 = (1 - 0.27 * 0.27) * 12;  // 11.1252
+  constexpr double built_in_strain = 0.0002;
+  constexpr double y = 0;  // the centre line
+  const double pi = mcmPi();
+  const double four_pi4 = 4 * mcmRealPowerInt(pi, 4), three_pi2 = 3 * (pi * pi);
+  const double four_pi2 = 4 * (pi * pi);
+
+  // line 13
+  const Matrix D = (150e9 * mpower(use(h, 13), 3)) / twelve_one_minus_nu2;
+  const Matrix z = -h.value() * 0.5;
+  // line 18
+  guard(18, a, a);
+  const Matrix a2 = a * a;
+
+  eps_x = Matrix::scalar(0.0);
+  eps_y = Matrix::scalar(0.0);
+  for (int i = 1; i <= 25; ++i) {
+    const cplx sign_i = mcmPower(cplx(-1.0, 0.0), cplx(i, 0.0));
+    for (int j = 1; j <= 25; ++j) {
+      const cplx sign_j = mcmPower(cplx(-1.0, 0.0), cplx(j, 0.0));
+      const double i2 = i * i, j2 = j * j;
+      // line 28: the amplitude of mode (i, j) by itself
+      const Matrix bending = (four_pi4 * D) * (3 * i2 * i2 + 2 * i2 * j2 + 3 * j2 * j2);
+      const Matrix membrane =
+          (((((three_pi2 * a2) * (i2 + j2)) * built_in_strain) * 150e9) * h) / (1 - 0.27);
+      const Matrix W = ((use(q, 28) * a2) * a2) / (bending + membrane);
+      const Matrix curvature = ((four_pi2 * z) / a2) * W;
+      // line 29
+      const Matrix cos_x29 = cosine<K>(((2 * i * pi) * use(x, 29)) / a, 29);
+      const Matrix cos_y29 = cosine<K>(rdivide(Matrix::scalar((2 * j * pi) * y), a), 29);
+      eps_x = eps_x.value() - ((((curvature * i2) * sign_i) * cos_x29) * (1.0 - sign_j)) * cos_y29;
+      // line 30
+      const Matrix phi_i = 1.0 - sign_i * cosine<K>(((2 * i * pi) * x) / a, 30);
+      const Matrix cos_y30 = cosine<K>(rdivide(Matrix::scalar((2 * j * pi) * y), a), 30);
+      eps_y = eps_y.value() - (((curvature * j2) * sign_j) * phi_i) * cos_y30;
+    }
+  }
+}
+
+}  // namespace psens

@@ -1,0 +1,217 @@
+// The matrix runtime's contract: shapes, the operation kinds, elements, and its errors.
+#include <limits>
+
+#include "runtime/error.hpp"
+#include "runtime/ops.hpp"
+#include "support.hpp"
+
+namespace psens {
+namespace {
+
+using test::C;
+using test::R;
+using test::S;
+
+std::string error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const host::Error& e) {
+    return e.message;
+  }
+  return "";
+}
+
+Matrix M(std::size_t m, std::size_t n, std::initializer_list<double> column_major) {
+  Matrix r(m, n);
+  std::size_t k = 0;
+  for (double v : column_major) r.re()[k++] = v;
+  return r;
+}
+
+TEST(Matrix, ComplexPresenceIsItsOwnFact) {
+  Matrix z = C(2.0, 0.0);
+  EXPECT_TRUE(z.is_complex());
+  EXPECT_EQ(z.imag(0), 0.0);
+  z.drop_zero_imag();
+  EXPECT_FALSE(z.is_complex());
+  Matrix w = C(2.0, 1.0);
+  w.drop_zero_imag();
+  EXPECT_TRUE(w.is_complex());
+}
+
+TEST(Matrix, ResizeKeepsLinearOrderAcrossTheInlineBoundary) {
+  Matrix a = S(7.0);
+  a.resize_linear(1, 3);
+  EXPECT_EQ(a.real(0), 7.0);
+  EXPECT_EQ(a.real(2), 0.0);
+  a.re()[2] = 9.0;
+  a.resize_linear(1, 1);
+  EXPECT_EQ(a.real(0), 7.0);
+  a.resize_linear(0, 0);
+  EXPECT_TRUE(a.empty());
+}
+
+TEST(Matrix, AbsurdSizesAreAClearErrorNotAnAbort) {
+  const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
+  EXPECT_EQ(error_of([&] { Matrix m(huge, huge); }), kOutOfMemory);
+  EXPECT_EQ(error_of([&] { Matrix m(std::size_t{1} << 40, 1 << 20); }), kOutOfMemory);
+}
+
+TEST(Elementwise, ScalarExpandsAndComplexFollowsTheOperands) {
+  const Matrix r = R({1, 2, 3}) + 1.0;
+  EXPECT_EQ(r.cols(), 3u);
+  EXPECT_EQ(r.real(2), 4.0);
+  EXPECT_FALSE(r.is_complex());
+  const Matrix c = R({1, 2}) * C(0.0, 1.0);
+  ASSERT_TRUE(c.is_complex());
+  EXPECT_EQ(c.at(1), cplx(0.0, 2.0));
+  EXPECT_TRUE((S(0.0) + Matrix(0, 0)).empty());
+}
+
+TEST(Elementwise, MismatchedShapesRaise) {
+  EXPECT_EQ(error_of([] { plus(R({1, 2}), R({1, 2, 3})); }).rfind(kDimensionsMustAgree, 0), 0u);
+  EXPECT_EQ(error_of([] { times(M(2, 2, {1, 2, 3, 4}), R({1, 2})); }).rfind(kDimensionsMustAgree, 0),
+            0u);
+}
+
+TEST(Comparison, NaNComparesFalseAndIfNeedsEveryElement) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(eq(S(nan), S(nan)).real(0), 0.0);
+  EXPECT_EQ(lt(S(nan), S(1)).real(0), 0.0);
+  EXPECT_EQ(ne(S(nan), S(nan)).real(0), 1.0);
+  EXPECT_EQ(eq(C(4, 1), S(4)).real(0), 0.0);  // equality compares both parts
+  EXPECT_EQ(lt(C(1, 5), C(2, -5)).real(0), 1.0);  // ordering compares real parts
+  EXPECT_TRUE(mccIfCondition(R({1, 2})));
+  EXPECT_FALSE(mccIfCondition(R({1, 0})));
+  EXPECT_FALSE(mccIfCondition(Matrix()));
+  EXPECT_TRUE(mccIfCondition(C(0, 1)));
+}
+
+TEST(MatrixProduct, ScalesOrMultipliesWithInnerSizesChecked) {
+  const Matrix a = M(2, 2, {1, 3, 2, 4});  // [1 2; 3 4]
+  const Matrix p = a * a;                  // [7 10; 15 22]
+  EXPECT_EQ(p.real(0), 7.0);
+  EXPECT_EQ(p.real(1), 15.0);
+  EXPECT_EQ(p.real(2), 10.0);
+  EXPECT_EQ(p.real(3), 22.0);
+  EXPECT_EQ((S(2) * a).real(3), 8.0);
+  const Matrix cp = a * C(0, 1);
+  EXPECT_TRUE(cp.is_complex());
+  EXPECT_EQ(error_of([] { mtimes(R({1, 2}), R({1, 2})); }).rfind("Inner matrix dimensions must agree.", 0),
+            0u);
+  const Matrix inner = R({1, 2, 3}) * transpose(R({4, 5, 6}));
+  EXPECT_EQ(inner.real(0), 32.0);
+}
+
+TEST(RightDivision, SolvesSquareAndLeastSquaresSystems) {
+  const Matrix b = M(2, 2, {2, 1, 1, 3});  // [2 1; 1 3]
+  const Matrix x_true = R({1, -2});
+  const Matrix a = x_true * b;
+  const Matrix x = a / b;
+  EXPECT_NEAR(x.real(0), 1.0, 1e-14);
+  EXPECT_NEAR(x.real(1), -2.0, 1e-14);
+  // Overdetermined in the MATLAB sense: x * [1 1 1] = [1 2 3] in least squares gives 2.
+  const Matrix ls = R({1, 2, 3}) / R({1, 1, 1});
+  ASSERT_TRUE(ls.is_scalar());
+  EXPECT_NEAR(ls.real(0), 2.0, 1e-14);
+  EXPECT_EQ((R({2, 4}) / S(2)).real(1), 2.0);
+  EXPECT_EQ(error_of([] { mrdivide(R({1, 2}), R({1, 2, 3})); }).rfind(kDimensionsMustAgree, 0), 0u);
+  const Matrix cx = (x_true * C(0, 1) * b) / b;
+  EXPECT_NEAR(cx.imag(1), -2.0, 1e-14);
+}
+
+TEST(MatrixPower, RepeatedProductOfASquareBase) {
+  const Matrix a = M(2, 2, {1, 3, 2, 4});
+  const Matrix a3 = mpower(a, 3);
+  const Matrix ref = a * a * a;
+  EXPECT_TRUE(identical(a3, ref));
+  const Matrix a0 = mpower(a, 0);
+  EXPECT_EQ(a0.real(0), 1.0);
+  EXPECT_EQ(a0.real(1), 0.0);
+  const Matrix inv = mpower(a, -1) * a;
+  EXPECT_NEAR(inv.real(0), 1.0, 1e-14);
+  EXPECT_NEAR(inv.real(1), 0.0, 1e-14);
+  EXPECT_FALSE(error_of([] { mpower(R({1, 2}), 2); }).empty());
+  EXPECT_FALSE(error_of([&] { mpower(a, 0.5); }).empty());
+  EXPECT_FALSE(error_of([&] { mccPower(S(2), R({1, 2})); }).empty());
+}
+
+TEST(ScalarPower, SignFactorsAreExactAndNegativeBasesGoComplex) {
+  for (int k = 0; k <= 25; ++k) {
+    const cplx s = mcmPower(cplx(-1, 0), cplx(k, 0));
+    EXPECT_EQ(s, cplx(k % 2 == 0 ? 1.0 : -1.0, 0.0)) << k;
+  }
+  EXPECT_EQ(mpower(S(3), 2).real(0), 9.0);
+  EXPECT_EQ(mcmRealPowerInt(2.0, -2), 0.25);
+  const Matrix half = mpower(S(-4), 0.5);
+  ASSERT_TRUE(half.is_complex());
+  EXPECT_NEAR(half.real(0), 0.0, 1e-15);
+  EXPECT_NEAR(half.imag(0), 2.0, 1e-15);
+  EXPECT_NEAR(mpower(S(8), -1.5).real(0), std::pow(8.0, -1.5), 1e-18);
+  EXPECT_EQ(mcmPower(0.0, 2.0), cplx(0.0));
+}
+
+TEST(Elements, ReadAddressesFromOneAndChecksBounds) {
+  const Matrix a = M(2, 2, {1, 2, 3, 4});
+  EXPECT_EQ(mccGetRealVectorElement(a, 3), 3.0);
+  EXPECT_EQ(mccGetImagVectorElement(a, 3), 0.0);
+  EXPECT_EQ(mccGetVectorElement(C(1, 2), 1), cplx(1, 2));
+  EXPECT_EQ(error_of([&] { mccGetRealVectorElement(a, 5); }), kIndexExceeds);
+  EXPECT_EQ(error_of([&] { mccGetRealVectorElement(Matrix(), 1); }), kIndexExceeds);
+  EXPECT_FALSE(error_of([&] { mccGetRealVectorElement(a, 0); }).empty());
+  EXPECT_FALSE(error_of([&] { mccGetRealVectorElement(a, 1.5); }).empty());
+  EXPECT_EQ(mccTempVectorElement(a, 2).real(0), 2.0);
+}
+
+TEST(Elements, WriteGrowsRowsAndColumnsAndDefines) {
+  Var v("x");
+  mccSetRealVectorElement(v, 3, 5.0);  // empty becomes a row
+  EXPECT_TRUE(v.defined());
+  EXPECT_EQ(v.value().rows(), 1u);
+  EXPECT_EQ(v.value().cols(), 3u);
+  EXPECT_EQ(v.value().real(0), 0.0);
+  EXPECT_EQ(v.value().real(2), 5.0);
+  mccSetVectorElement(v, 4, cplx(1, 2));  // a complex value makes it complex
+  EXPECT_TRUE(v.value().is_complex());
+  EXPECT_EQ(v.value().at(3), cplx(1, 2));
+  EXPECT_EQ(v.value().imag(2), 0.0);
+
+  Var col("c");
+  col = Matrix(2, 1);
+  mccSetRealVectorElement(col, 4, 1.0);  // a column stays a column
+  EXPECT_EQ(col.value().rows(), 4u);
+  EXPECT_EQ(col.value().cols(), 1u);
+
+  Var sq("s");
+  sq = Matrix(2, 2);
+  EXPECT_FALSE(error_of([&] { mccSetRealVectorElement(sq, 5, 1.0); }).empty());
+  mccSetRealVectorElement(sq, 4, 1.0);  // inside is fine
+  EXPECT_EQ(sq.value().real(3), 1.0);
+}
+
+TEST(Sizes, FoldAndLength) {
+  std::size_t m = 1, n = 1;
+  mcmCalcResultSize(m, n, S(1));
+  mcmCalcResultSize(m, n, R({1, 2, 3}));
+  mcmCalcResultSize(m, n, S(1));
+  EXPECT_EQ(m, 1u);
+  EXPECT_EQ(n, 3u);
+  EXPECT_FALSE(error_of([&] { mcmCalcResultSize(m, n, R({1, 2})); }).empty());
+  std::size_t e = 1, f = 1;
+  mcmCalcResultSize(e, f, Matrix());
+  EXPECT_EQ(e * f, 0u);
+  EXPECT_EQ(mccGetLength(Matrix(3, 5)), 5u);
+  EXPECT_EQ(mccGetLength(Matrix(0, 5)), 0u);
+}
+
+TEST(Guards, UndefinedVariableMessageFormAndOrder) {
+  Var q("q"), a("a");
+  EXPECT_EQ(error_of([&] { use(q, 18); }), "variable q undefined, line 18");
+  a = S(1);
+  EXPECT_EQ(error_of([&] { guard(25, a, q); }), "variable q undefined, line 25");
+  q = S(2);
+  EXPECT_EQ(error_of([&] { guard(25, a, q); }), "");
+}
+
+}  // namespace
+}  // namespace psens
