@@ -10,6 +10,7 @@
 #include "host/cli/builtins.hpp"
 #include "host/cli/session.hpp"
 #include "host/core/host.hpp"
+#include "host/graphics/render.hpp"
 
 #ifndef PSENS_VERSION
 #define PSENS_VERSION "unknown"
@@ -25,7 +26,11 @@ namespace {
 // Set by Ctrl-C at the prompt; the interpreter stops the running loop when it sees it.
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void on_interrupt(int) { g_interrupted = 1; }
+// A loop of the command line checks the flag; a running plug-in stops at its next call by name.
+extern "C" void on_interrupt(int) {
+  g_interrupted = 1;
+  host::request_interrupt();
+}
 
 constexpr const char* kDescription =
     "psens " PSENS_VERSION
@@ -53,7 +58,25 @@ void add_install_plugin_dir(host::Host& host) {
 
 }  // namespace
 
-int run_program(int argc, char** argv, const FigureOutput& figure_output) {
+int write_figure_at_end(host::Host& host, const std::string& output, int status,
+                        std::ostream& err) {
+  const auto& figure = host.figure();
+  std::string path = output;
+  if (path.empty()) {
+    if (!figure.has_unwritten_changes()) return status;
+    path = "figure1.png";
+  }
+  try {
+    host::graphics::write_figure(figure, path);
+  } catch (const host::Error& e) {
+    err << "error: " << e.message << "\n";
+    return 1;
+  }
+  if (output.empty()) err << "psens: the figure was not written anywhere; wrote it to " << path << "\n";
+  return status;
+}
+
+int run_program(int argc, char** argv) {
   CLI::App app{kDescription, "psens"};
   std::string eval_text, file, output;
   std::vector<std::string> paths;
@@ -91,8 +114,8 @@ int run_program(int argc, char** argv, const FigureOutput& figure_output) {
   }
 
   Session session(host, std::cout, std::cerr);
-  if (figure_output)
-    session.set_finish([&](int status) { return figure_output(host, output, status); });
+  session.set_finish(
+      [&](int status) { return write_figure_at_end(host, output, status, std::cerr); });
   if (eval_opt->count() > 0) return session.run_eval(eval_text);
   if (!file.empty()) return session.run_file(file);
 
@@ -102,6 +125,10 @@ int run_program(int argc, char** argv, const FigureOutput& figure_output) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   session.interpreter().set_interrupt_flag(&g_interrupted);
+  session.set_before_entry([] {
+    g_interrupted = 0;
+    host::clear_interrupt();
+  });
   if (tty) {
     auto reader = terminal_reader();
     const int status = session.run_interactive(*reader);

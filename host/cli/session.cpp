@@ -123,6 +123,7 @@ int Session::run_interactive(LineReader& reader) {
       continue;
     }
     pending.clear();
+    if (before_entry_) before_entry_();
     try {
       interp_.run(program);
     } catch (const host::Error& e) {

@@ -44,6 +44,8 @@ class Session {
   // Runs when a mode ends (also after an error or exit): the figure output hooks in here.
   // It may return a changed exit status.
   void set_finish(std::function<int(int status)> finish) { finish_ = std::move(finish); }
+  // Runs before each interactive entry (forgets a Ctrl-C pressed at the prompt).
+  void set_before_entry(std::function<void()> f) { before_entry_ = std::move(f); }
 
  private:
   // Parses and runs one text; false after an error, which it has reported.
@@ -57,6 +59,7 @@ class Session {
   std::ostream& err_;
   std::optional<int> exit_status_;
   std::function<int(int)> finish_;
+  std::function<void()> before_entry_;
 };
 
 }  // namespace psens::cli
