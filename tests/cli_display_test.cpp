@@ -16,7 +16,8 @@ struct Row {
 
 void check(const Row* begin, const Row* end) {
   Workspace w;
-  for (const Row* r = begin; r != end; ++r) EXPECT_EQ(w.shown(r->statements), r->shown) << r->statements;
+  for (const Row* r = begin; r != end; ++r)
+    EXPECT_EQ(w.shown(r->statements), r->shown) << r->statements;
 }
 
 TEST(CliDisplay, RealScalarsAndMatricesInFormatShort) {

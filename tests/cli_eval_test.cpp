@@ -24,8 +24,10 @@ void expect_value(const Matrix& v, const Case& c) {
   ASSERT_EQ(v.rows(), c.rows) << c.text;
   ASSERT_EQ(v.cols(), c.cols) << c.text;
   ASSERT_EQ(v.is_complex(), !c.im.empty()) << c.text;
-  for (std::size_t k = 0; k < c.re.size(); ++k) EXPECT_DOUBLE_EQ(v.real(k), c.re[k]) << c.text << " re " << k;
-  for (std::size_t k = 0; k < c.im.size(); ++k) EXPECT_DOUBLE_EQ(v.imag(k), c.im[k]) << c.text << " im " << k;
+  for (std::size_t k = 0; k < c.re.size(); ++k)
+    EXPECT_DOUBLE_EQ(v.real(k), c.re[k]) << c.text << " re " << k;
+  for (std::size_t k = 0; k < c.im.size(); ++k)
+    EXPECT_DOUBLE_EQ(v.imag(k), c.im[k]) << c.text << " im " << k;
 }
 
 void run_cases(const std::vector<Case>& cases) {
@@ -79,7 +81,10 @@ TEST(CliEval, AssignmentGrowsAndDeletes) {
       {"r = [1; 2]; r(4) = 1", 4, 1, {1, 2, 0, 1}},
       {"r = 1; r(2, 3) = 7", 2, 3, {1, 0, 0, 0, 0, 7}},
       {"r = zeros(2); r(:, 1) = [5; 6]", 2, 2, {5, 6, 0, 0}},
-      {"r = zeros(2); r(1, :) = [5; 6]", 2, 2, {5, 0, 6, 0}},  // vector into vector, any orientation
+      {"r = zeros(2); r(1, :) = [5; 6]",
+       2,
+       2,
+       {5, 0, 6, 0}},  // vector into vector, any orientation
       {"r = zeros(1, 3); r(:) = 4", 1, 3, {4, 4, 4}},
       {"r(2) = 1", 1, 2, {0, 1}},  // a new variable
       {"r = 1:5; r([2 4]) = []", 1, 3, {1, 3, 5}},
@@ -118,7 +123,10 @@ TEST(CliEval, ControlFlow) {
       {"if 0, r = 1; elseif 1, r = 2; else, r = 3; end", 1, 1, {2}},
       {"if [], r = 1; else r = 2; end", 1, 1, {2}},       // empty is false
       {"if [1 1 0], r = 1; else r = 2; end", 1, 1, {2}},  // every element must be non-zero
-      {"r = 0; for i = 1:3\n for j = 1:3\n if j > i, break, end\n r = r + 1;\n end\n end", 1, 1, {6}},
+      {"r = 0; for i = 1:3\n for j = 1:3\n if j > i, break, end\n r = r + 1;\n end\n end",
+       1,
+       1,
+       {6}},
       {"r = 1; for k = 1:3, r = r * 2; if k == 2, return, end, end", 1, 1, {4}},
   });
 }
@@ -146,7 +154,8 @@ TEST(CliEval, ComplexInputsReachTheComplexVersion) {
   // The complex version hands its outputs back complex; the real one real.
   for (const char* q : {"2i", "complex(1, 0)", "complex(1e5, 0)"}) {
     Workspace w;
-    const Matrix er = w.value(std::string("[r, t] = disk_linear_field(") + q + ", 0.5e-3, 20e-6, 1e-3);");
+    const Matrix er =
+        w.value(std::string("[r, t] = disk_linear_field(") + q + ", 0.5e-3, 20e-6, 1e-3);");
     EXPECT_TRUE(er.is_complex()) << q;
   }
   Workspace w;
@@ -253,8 +262,9 @@ TEST(CliEval, AFailingStatementChangesNothing) {
 
 TEST(CliEval, WorkspaceCommands) {
   Workspace w;
-  EXPECT_EQ(w.shown("b = 1; a = 2; longer_name = 3; who"),
-            "Variables visible from the current scope:\n\na            b            longer_name\n\n");
+  EXPECT_EQ(
+      w.shown("b = 1; a = 2; longer_name = 3; who"),
+      "Variables visible from the current scope:\n\na            b            longer_name\n\n");
   EXPECT_EQ(w.shown("clear a l*; who"), "Variables visible from the current scope:\n\nb\n\n");
   EXPECT_EQ(w.shown("clear; who"), "");
   EXPECT_EQ(w.shown("x = 5; clear('x'); exist_x = 1;"), "");

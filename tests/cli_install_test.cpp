@@ -33,16 +33,15 @@ TEST(CliInstall, InstalledPsensRunsItsPluginsAndOneBuiltAgainstThePackage) {
   // The installed psens finds its plug-ins without options, from any working directory.
   const std::string installed = prefix + "/bin/psens";
   const Result strain = run_program(
-      installed, {"-e", "format long; [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3)"},
-      "", dir.path);
+      installed, {"-e", "format long; [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3)"}, "",
+      dir.path);
   EXPECT_EQ(strain.status, 0) << strain.err;
   EXPECT_EQ(strain.out.rfind("er = -1.44859375", 0), 0u) << strain.out;
 
   // The example plug-in, configured with find_package(psens) against the prefix.
   const std::string example = (dir / "example").string();
-  const Result configure =
-      cmake({"-S", std::string(PSENS_SOURCE_DIR) + "/examples/own_plugin", "-B", example, "-G",
-             "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix});
+  const Result configure = cmake({"-S", std::string(PSENS_SOURCE_DIR) + "/examples/own_plugin",
+                                  "-B", example, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix});
   ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
   const Result compile = cmake({"--build", example});
   ASSERT_EQ(compile.status, 0) << compile.out << compile.err;

@@ -1,8 +1,8 @@
 // The psens program in its three modes (-e, a script, the prompt through a pipe and through a
 // pseudo-terminal), its options, exit statuses, error reports and figure output.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -80,8 +80,10 @@ TEST(CliModes, ScriptStopsAtTheFirstErrorAndNamesItsLine) {
   const Result r = psens({path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "1 -4.707930e-04\n2 -1.448594e-04\n");
-  EXPECT_EQ(r.err, "error: Undefined function or variable 'undefined_thing'.\n"
-                   "error: called from " + path + " at line 7\n");
+  EXPECT_EQ(r.err,
+            "error: Undefined function or variable 'undefined_thing'.\n"
+            "error: called from " +
+                path + " at line 7\n");
 
   // A syntax error anywhere stops the script before it runs.
   dir.write("bad.m", "disp('first')\nx = [1 2;\n3 4\n");
@@ -93,10 +95,12 @@ TEST(CliModes, ScriptStopsAtTheFirstErrorAndNamesItsLine) {
       << bad.err;
 
   // The line of an error inside a loop is the failing statement's.
-  dir.write("loop.m", "s = 0;\nfor k = 1:3\n  s = s + k;\n  if k == 2\n    s(0) = 1;\n  end\nend\n");
+  dir.write("loop.m",
+            "s = 0;\nfor k = 1:3\n  s = s + k;\n  if k == 2\n    s(0) = 1;\n  end\nend\n");
   EXPECT_EQ(psens({(dir / "loop.m").string()}).err,
             "error: Subscript indices must either be real positive integers or logicals.\n"
-            "error: called from " + (dir / "loop.m").string() + " at line 5\n");
+            "error: called from " +
+                (dir / "loop.m").string() + " at line 5\n");
 
   EXPECT_EQ(psens({(dir / "missing.m").string()}).status, 1);
 }
@@ -182,8 +186,8 @@ TEST(CliModes, HelpForEveryFunction) {
 
 TEST(CliModes, StudyPlotTypedAtThePromptIsPrinted) {
   TempDir dir;
-  const Result r = psens({}, "in = [15 1 5 1000 20 100 10 27]; opt(1, in); print('opt.svg')\n",
-                         dir.path);
+  const Result r =
+      psens({}, "in = [15 1 5 1000 20 100 10 27]; opt(1, in); print('opt.svg')\n", dir.path);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "");
@@ -196,8 +200,8 @@ TEST(CliModes, StudyPlotTypedAtThePromptIsPrinted) {
 TEST(CliModes, FigureWrittenAtTheEnd) {
   TempDir dir;
   // -o writes the figure when the run ends.
-  const Result o = psens({"-o", "plot.json", "-e", "plot([1 2 3], [4 5 6]); xlabel('t (s)')"}, "",
-                         dir.path);
+  const Result o =
+      psens({"-o", "plot.json", "-e", "plot([1 2 3], [4 5 6]); xlabel('t (s)')"}, "", dir.path);
   EXPECT_EQ(o.status, 0) << o.err;
   const std::string json = read_file(dir / "plot.json");
   EXPECT_NE(json.find("\"xlabel\": \"t (s)\""), std::string::npos) << json;

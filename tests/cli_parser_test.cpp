@@ -20,15 +20,16 @@ struct Case {
 void expect_value(const Matrix& v, const Case& c) {
   ASSERT_EQ(v.rows(), c.rows) << c.text;
   ASSERT_EQ(v.cols(), c.cols) << c.text;
-  for (std::size_t k = 0; k < c.re.size(); ++k) EXPECT_DOUBLE_EQ(v.real(k), c.re[k]) << c.text << " element " << k;
+  for (std::size_t k = 0; k < c.re.size(); ++k)
+    EXPECT_DOUBLE_EQ(v.real(k), c.re[k]) << c.text << " element " << k;
 }
 
 TEST(CliParser, PrioritiesAndAssociativity) {
   const Case cases[] = {
-      {"r = -2^2", 1, 1, {-4}},           // power binds tighter than a prefix minus
-      {"r = 2^-1", 1, 1, {0.5}},          // a prefix minus may start the exponent
+      {"r = -2^2", 1, 1, {-4}},   // power binds tighter than a prefix minus
+      {"r = 2^-1", 1, 1, {0.5}},  // a prefix minus may start the exponent
       {"r = -2^-2", 1, 1, {-0.25}},
-      {"r = 2^3^2", 1, 1, {64}},          // power is left-associative
+      {"r = 2^3^2", 1, 1, {64}},  // power is left-associative
       {"r = 1 - 2 - 3", 1, 1, {-4}},
       {"r = 8 / 2 / 2", 1, 1, {2}},
       {"r = 2 \\ 8", 1, 1, {4}},
@@ -36,15 +37,15 @@ TEST(CliParser, PrioritiesAndAssociativity) {
       {"r = (1 + 2) * 3", 1, 1, {9}},
       {"r = 2 * 3 ^ 2", 1, 1, {18}},
       {"r = -[1 2] .^ 2", 1, 2, {-1, -4}},
-      {"r = 2 .^ [1 2]'", 2, 1, {2, 4}},  // the transpose binds to its operand, not the power
+      {"r = 2 .^ [1 2]'", 2, 1, {2, 4}},    // the transpose binds to its operand, not the power
       {"r = 1:3 + 1", 1, 4, {1, 2, 3, 4}},  // a range takes whole sums as its bounds
       {"r = 1:2:3 == 1:2:3", 1, 2, {1, 1}},
       {"r = 10:-3:1", 1, 4, {10, 7, 4, 1}},
-      {"r = ~0 + 1", 1, 1, {2}},          // ~ is a prefix operator like the minus
+      {"r = ~0 + 1", 1, 1, {2}},  // ~ is a prefix operator like the minus
       {"r = ~[1 0 2]", 1, 3, {0, 1, 0}},
-      {"r = 3 > 2 > 1", 1, 1, {0}},       // comparisons chain from the left: (3 > 2) > 1
+      {"r = 3 > 2 > 1", 1, 1, {0}},  // comparisons chain from the left: (3 > 2) > 1
       {"r = 1 < 2 == 1", 1, 1, {1}},
-      {"r = 1 | 0 & 0", 1, 1, {1}},       // & before |
+      {"r = 1 | 0 & 0", 1, 1, {1}},                                     // & before |
       {"r = 0 && error('never'); r = 1 || error('never')", 1, 1, {1}},  // && || short-circuit
       {"r = 1 == 1 && 2 > 3 || 1", 1, 1, {1}},
       {"a = [1 2; 3 4]; r = a' * a", 2, 2, {10, 14, 14, 20}},
@@ -65,9 +66,9 @@ TEST(CliParser, SpacesQuotesAndNumbersByContext) {
       {"r = [1 +2]", 1, 2, {1, 2}},
       {"a = 2; r = [a -1]", 1, 2, {2, -1}},
       {"a = 2; r = [a - 1]", 1, 1, {1}},
-      {"a = 2; r = a -1", 1, 1, {1}},  // outside brackets a space means nothing
+      {"a = 2; r = a -1", 1, 1, {1}},                  // outside brackets a space means nothing
       {"a = [1 2]; r = [a' a']", 2, 2, {1, 2, 1, 2}},  // ' after a value is a transpose
-      {"r = [1 'a']", 1, 2, {1, 97}},  // ' after a space in brackets starts a text
+      {"r = [1 'a']", 1, 2, {1, 97}},                  // ' after a space in brackets starts a text
       {"r = ['ab' 'c']", 1, 3, {97, 98, 99}},
       {"r = 'it''s'", 1, 4, {105, 116, 39, 115}},
       {"r = [1 2\n3 4]", 2, 2, {1, 3, 2, 4}},  // a newline in brackets starts a row
