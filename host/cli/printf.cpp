@@ -38,10 +38,8 @@ std::vector<Piece> pieces_of(const std::string& f) {
     while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) c.width += f[j++];
     if (j < f.size() && f[j] == '.') {
       ++j;
-      c.precision = "0";
-      std::string p;
-      while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) p += f[j++];
-      if (!p.empty()) c.precision = p;
+      while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) c.precision += f[j++];
+      if (c.precision.empty()) c.precision.push_back('0');  // "%.f" is "%.0f"
     }
     // Length modifiers carry no meaning for doubles.
     while (j < f.size() && (f[j] == 'l' || f[j] == 'h')) ++j;
