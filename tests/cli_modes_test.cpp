@@ -257,6 +257,16 @@ TEST(CliModes, InteractiveThroughAPseudoTerminal) {
   say("3 4];\n");
   say("disp(m(2, 1) + 100)\n");
   EXPECT_TRUE(read_until(fd, seen, "103")) << seen;
+  // Ctrl-C stops a loop that would never end, and drops an unfinished entry; the session goes on.
+  say("while 1, end\n");
+  usleep(200000);
+  say("\x03");
+  EXPECT_TRUE(read_until(fd, seen, "error: Interrupted.")) << seen;
+  say("v = [1 2\n");
+  usleep(200000);
+  say("\x03");
+  say("v = 5\n");
+  EXPECT_TRUE(read_until(fd, seen, "v = 5")) << seen;
   say("exit(6)\n");
   int status = 0;
   waitpid(pid, &status, 0);

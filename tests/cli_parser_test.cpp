@@ -2,6 +2,8 @@
 // syntax, and the located errors (with the "incomplete" mark the prompt relies on).
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,32 @@ TEST(CliParser, DeepNestingIsRefusedNotACrash) {
   Workspace w;
   std::string text = "r = " + std::string(100, '(') + "1" + std::string(100, ')');
   EXPECT_EQ(w.value(text).real(0), 1);
+}
+
+// Whatever is typed, the outcome is a value or an error message, never a crash; and the session
+// works afterwards. Token soup from a fixed seed (no powers, so that no value grows past what a
+// test machine holds).
+TEST(CliParser, RandomInputGivesAnErrorOrAValueNeverACrash) {
+  const char* const vocabulary[] = {
+      "x",       "y",       "k",       "1",    "2",     "0.5",     "0",
+      "2i",      "'ab'",    "-",       "+",    "*",     "/",       "\\",
+      ".*",      "'",       ".'",      "(",    ")",     "[",       "]",
+      ",",       ";",       ":",       "end",  "=",     "==",      "~",
+      "~=",      "<",       "&&",      "||",   "&",     "|",       "\n",
+      " ",       "x(",      "y(",      "[]",   "for",   "if",      "else",
+      "...",     "%",       "size",    "disp", "numel", "complex", "disk_linear_field",
+      "fprintf", "'%d\\n'", "[~, y] ="};
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(vocabulary) - 1);
+  std::uniform_int_distribution<int> length(1, 14);
+  Workspace w;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int k = length(random); k > 0; --k) text += std::string(vocabulary[pick(random)]) + " ";
+    w.run(text);  // an error message or nothing, but it returns
+    if (round % 100 == 0) w.run("clear");
+  }
+  EXPECT_EQ(w.value("r = 1 + 1").real(0), 2);
 }
 
 }  // namespace

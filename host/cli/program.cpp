@@ -131,7 +131,7 @@ int run_program(int argc, char** argv) {
     host::clear_interrupt();
   });
   if (tty) {
-    auto reader = terminal_reader();
+    auto reader = terminal_reader(&g_interrupted);
     const int status = session.run_interactive(*reader);
     std::cout << "\n";
     return status;

@@ -112,6 +112,10 @@ int Session::run_interactive(LineReader& reader) {
       }
       break;
     }
+    if (reader.cut()) {
+      pending.clear();
+      continue;
+    }
     pending += *line;
     pending += '\n';
     Block program;
