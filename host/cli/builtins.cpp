@@ -235,9 +235,9 @@ void add_cli_builtins(Host& host) {
        "y = linspace(a, b)  100 points from a to b, equally spaced, as a row\n"
        "y = linspace(a, b, n)  n points from a to b (the last one is b exactly)"},
       {"complex", builtin_complex,
-       "z = complex(a, b)  a + b*i, complex even when b is 0 (arithmetic would drop a zero\n"
-       "imaginary part); z = complex(a) gives a an imaginary part of zeros.\n"
-       "A complex input selects the complex version of a plug-in."},
+       "z = complex(a, b)  a + b*i, kept complex even when b is 0\n"
+       "Arithmetic drops an imaginary part of zeros; complex(a, b) keeps it, and complex(a)\n"
+       "gives a one. A complex input selects the complex version of a plug-in."},
       {"real", builtin_real, "y = real(z)  real part of each element"},
       {"imag", builtin_imag, "y = imag(z)  imaginary part of each element (0 for real values)"},
       {"abs", builtin_abs, "y = abs(x)  absolute value, the modulus for complex elements"},
