@@ -273,6 +273,9 @@ TEST(CliEval, WorkspaceCommands) {
             "ans = 3.141592653589793\nans = 3.1416\nans = 3.1416\n");
   EXPECT_EQ(w.shown("fprintf('%d|%5.2f|%s\\n', 3, pi, 'ab')"), "3| 3.14|ab\n");
   EXPECT_EQ(w.shown("disp(pi); disp([1 2]); disp('hi')"), "3.1416\n   1   2\nhi\n");
+  // Codes that are no character show as '?', in a text and in a format alike.
+  EXPECT_EQ(w.shown("disp(['a' NaN 66.5 300 66])"), "a???B\n");
+  EXPECT_EQ(w.shown("fprintf(['%d' NaN '\\n'], 5)"), "5?\n");
   EXPECT_EQ(w.shown("disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3);"), "");
   EXPECT_NEAR(w.interp.variable("ans")->real(0), -1.44859375e-4, 1e-18);
   // A function that hands back nothing leaves ans alone and shows nothing.

@@ -21,7 +21,7 @@ namespace {
 
 std::string text_arg(const char* command, const Matrix& m) {
   if (!m.is_text()) fail(std::string(command) + ": the argument must be text.");
-  return m.to_string();
+  return text_of(m);
 }
 
 void cmd_disp(Interpreter& in, const std::vector<Matrix>& args) {
@@ -47,7 +47,7 @@ void cmd_fprintf(Interpreter& in, const std::vector<Matrix>& args) {
   if (!args[first].is_text()) fail("fprintf: the format must be text.");
   const std::vector<Matrix> values(args.begin() + static_cast<std::ptrdiff_t>(first) + 1,
                                    args.end());
-  *stream << format_text(args[first].to_string(), values);
+  *stream << format_text(text_of(args[first]), values);
 }
 
 void cmd_format(Interpreter& in, const std::vector<Matrix>& args) {
@@ -64,7 +64,7 @@ void cmd_format(Interpreter& in, const std::vector<Matrix>& args) {
   else if (mode == "short")
     in.set_format(Format::Short);
   else
-    fail("format: unrecognized format state '" + args[0].to_string() + "'");
+    fail("format: unrecognized format state '" + text_of(args[0]) + "'");
 }
 
 void cmd_who(Interpreter& in, const std::vector<Matrix>& args) {
@@ -152,8 +152,7 @@ void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {
   if (!args.empty()) {
     const Matrix& a = args[0];
     // `exit 2` arrives as text.
-    double v =
-        a.is_text() ? std::strtod(a.to_string().c_str(), nullptr) : (a.empty() ? 0 : a.real(0));
+    double v = a.is_text() ? std::strtod(text_of(a).c_str(), nullptr) : (a.empty() ? 0 : a.real(0));
     if (!a.is_text() && !a.is_scalar()) fail("exit: the status must be a number.");
     if (!(v >= 0 && v <= 255) || v != static_cast<int>(v))
       fail("exit: the status must be an integer from 0 to 255.");

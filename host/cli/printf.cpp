@@ -6,6 +6,8 @@
 #include <deque>
 #include <variant>
 
+#include "host/cli/values.hpp"
+
 namespace psens::cli {
 
 namespace {
@@ -199,7 +201,7 @@ std::string format_text(const std::string& format, const std::vector<Matrix>& ar
   std::deque<Item> items;
   for (const Matrix& a : args) {
     if (a.is_text()) {
-      items.push_back({true, 0, a.to_string()});
+      items.push_back({true, 0, text_of(a)});
     } else {
       for (std::size_t k = 0; k < a.numel(); ++k) items.push_back({false, a.real(k), {}});
     }

@@ -17,6 +17,17 @@ std::string size_text(const Matrix& a) {
   return std::to_string(a.rows()) + "x" + std::to_string(a.cols());
 }
 
+char char_of(double code) {
+  if (!(code >= 0 && code <= 255) || code != std::floor(code)) return '?';
+  return static_cast<char>(static_cast<unsigned char>(code));
+}
+
+std::string text_of(const Matrix& a) {
+  std::string s(a.numel(), '\0');
+  for (std::size_t k = 0; k < a.numel(); ++k) s[k] = char_of(a.real(k));
+  return s;
+}
+
 namespace {
 
 // Larger than any value that could be held; keeps size arithmetic in range.
