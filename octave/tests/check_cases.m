@@ -2,8 +2,9 @@ function check_cases (setup, cases)
   % Runs a table of calls in Octave and in psens. Each row: {label, expression, expected outputs
   % (one cell per output), tolerance, floor}. Octave's outputs must meet the expected values
   % within the tolerance (relative to the largest expected element, or to floor when that is
-  % larger, for references that are zero to rounding); psens' outputs of the same expression,
-  % after the same setup, must meet Octave's to rounding.
+  % larger, for references that are zero to rounding; a tolerance [] means no reference, only the
+  % comparison); psens' outputs of the same expression, after the same setup, must meet Octave's
+  % to rounding.
   global PSENS_WORST
   eval (setup);
   script = [setup "\n"];
@@ -14,7 +15,9 @@ function check_cases (setup, cases)
     outputs{row_} = cell (1, numel (want_));
     [outputs{row_}{:}] = eval (expression_);
     for out_ = 1:numel (want_)
-      check_near (sprintf ('%s, output %d', label_, out_), outputs{row_}{out_}, want_{out_}, tol_, floor_);
+      if ! isempty (tol_)
+        check_near (sprintf ('%s, output %d', label_, out_), outputs{row_}{out_}, want_{out_}, tol_, floor_);
+      end
       names{end + 1} = sprintf ('v%d_%d', row_, out_);
     end
     script = [script sprintf('[%s] = %s;\n', strjoin (names(end - numel (want_) + 1:end), ', '), expression_)];
