@@ -18,6 +18,18 @@ function errors_test ()
   };
   check_messages (setup, messages);
 
+  % Kinds of value that only Octave has are refused with the argument's name, never read as
+  % something else: a sparse matrix holds only its non-zero elements.
+  sparse_q = sparse (zeros (600));
+  sparse_q(1) = 7;
+  check_error ('sparse input', @() disk_linear_field (sparse_q, 0, 20e-6, 1e-3), ...
+               'disk_linear_field: argument 1 (q) must be a numeric matrix, not a sparse matrix.');
+  others = {single(1), int32(1), true, struct('q', 1), {1}};
+  for k = 1:numel (others)
+    check_error (sprintf ('%s input', class (others{k})), @() piezo (1e16, others{k}, 1), ...
+                 'piezo: argument 2 (T) must be a numeric matrix, not some other kind of value.');
+  end
+
   % Octave stays usable: the plug-in that failed and its callees work on the next call.
   good = @() bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, 22.4564, -6.7715);
   before = good ();
@@ -43,6 +55,7 @@ function errors_test ()
     swallow (fail_nested); swallow (fail_direct);
   end
   grown = resident_kb () - start;
+  fprintf ('errors_test: the resident set grew by %d kB over 120 failing calls\n', grown);
   check_true (sprintf ('no leak on errors (resident set grew by %d kB)', grown), grown < 100e3);
 end
 
