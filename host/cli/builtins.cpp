@@ -37,7 +37,8 @@ double real_scalar(const char* name, const Matrix& x, int k) {
 
 // One extent of a size argument: a whole number, negative ones read as 0.
 std::size_t extent_of(const char* name, double v) {
-  if (std::isnan(v) || v != std::floor(v)) fail(std::string(name) + ": size inputs must be integers.");
+  if (std::isnan(v) || v != std::floor(v))
+    fail(std::string(name) + ": size inputs must be integers.");
   if (v <= 0) return 0;
   if (v > 1e15) fail(kOutOfMemory);
   return static_cast<std::size_t>(v);
@@ -242,7 +243,8 @@ void add_cli_builtins(Host& host) {
       {"abs", builtin_abs, "y = abs(x)  absolute value, the modulus for complex elements"},
       {"sprintf", builtin_sprintf,
        "s = sprintf(format, args...)  formats the arguments as fprintf does and returns the text"},
-      {"pi", constant<kPi, pi_value>, "p = pi  3.141592653589793 (pi(n), pi(m, n): a matrix of it)"},
+      {"pi", constant<kPi, pi_value>,
+       "p = pi  3.141592653589793 (pi(n), pi(m, n): a matrix of it)"},
       {"Inf", constant<kInf, inf_value>, "x = Inf  positive infinity (Inf(m, n): a matrix of it)"},
       {"inf", constant<kInfLower, inf_value>, "x = inf  positive infinity, as Inf"},
       {"NaN", constant<kNaN, nan_value>, "x = NaN  not a number (NaN(m, n): a matrix of it)"},

@@ -203,19 +203,26 @@ in order, and the format is used again while elements remain.)"},
     {"help", Group::Builtins, "help  lists the functions; help NAME  shows how to call NAME"},
     {"addpath", Group::Builtins,
      "addpath(dir) or addpath dir  searches dir for plug-ins first (as psens --path dir does)"},
-    {"error", Group::Builtins, "error(format, args...)  raises an error with the formatted message"},
+    {"error", Group::Builtins,
+     "error(format, args...)  raises an error with the formatted message"},
     {"exit", Group::Builtins, "exit, exit(status)  ends psens with the exit status (default 0)"},
     {"quit", Group::Builtins, "quit, quit(status)  ends psens, as exit"},
 };
 
 const char* group_title(Group g) {
   switch (g) {
-    case Group::Strain: return "Strain";
-    case Group::Sensor: return "Sensor";
-    case Group::Studies: return "Studies (plots)";
-    case Group::Builtins: return "Built-ins";
-    case Group::Graphics: return "Graphics";
-    case Group::Plugin: return "Other plug-ins";
+    case Group::Strain:
+      return "Strain";
+    case Group::Sensor:
+      return "Sensor";
+    case Group::Studies:
+      return "Studies (plots)";
+    case Group::Builtins:
+      return "Built-ins";
+    case Group::Graphics:
+      return "Graphics";
+    case Group::Plugin:
+      return "Other plug-ins";
   }
   return "";
 }

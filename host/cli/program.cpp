@@ -72,7 +72,8 @@ int write_figure_at_end(host::Host& host, const std::string& output, int status,
     err << "error: " << e.message << "\n";
     return 1;
   }
-  if (output.empty()) err << "psens: the figure was not written anywhere; wrote it to " << path << "\n";
+  if (output.empty())
+    err << "psens: the figure was not written anywhere; wrote it to " << path << "\n";
   return status;
 }
 
@@ -80,8 +81,8 @@ int run_program(int argc, char** argv) {
   CLI::App app{kDescription, "psens"};
   std::string eval_text, file, output;
   std::vector<std::string> paths;
-  auto* eval_opt = app.add_option("-e,--eval", eval_text, "run STATEMENTS and exit")
-                       ->type_name("STATEMENTS");
+  auto* eval_opt =
+      app.add_option("-e,--eval", eval_text, "run STATEMENTS and exit")->type_name("STATEMENTS");
   app.add_option("file", file, "a script to run (FILE.m)")->type_name("FILE");
   app.add_option("--path", paths, "search DIR for plug-ins first (repeatable)")
       ->type_name("DIR")

@@ -74,7 +74,8 @@ bool Session::run_text(std::string_view text, const std::string& origin) {
     interp_.run(program);
   } catch (const host::Error& e) {
     report_error(e.message);
-    if (!origin.empty()) err_ << "error: called from " << origin << " at line " << interp_.line() << "\n";
+    if (!origin.empty())
+      err_ << "error: called from " << origin << " at line " << interp_.line() << "\n";
     return false;
   } catch (const ExitRequest& x) {
     exit_status_ = x.status;

@@ -85,13 +85,14 @@ Matrix colon_range(const Matrix& first, const Matrix& step, const Matrix& last) 
   const double span = (b - a) / s;
   if (!std::isfinite(span) || span >= kMaxElements) fail(kOutOfMemory);
   // A tolerance of a few rounding errors, so that 0:0.1:1 ends at 1.
-  const double tol = 3 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b)) /
-                     std::fabs(s);
+  const double tol = 3 * std::numeric_limits<double>::epsilon() *
+                     std::max(std::fabs(a), std::fabs(b)) / std::fabs(s);
   const auto n = static_cast<std::size_t>(std::floor(span + std::max(tol, 1e-10))) + 1;
   Matrix r(1, n);
   for (std::size_t k = 0; k < n; ++k) r.re()[k] = a + static_cast<double>(k) * s;
   // The last element lands on b exactly when b is in the range.
-  if (n > 1 && std::fabs(r.re()[n - 1] - b) <= std::max(tol, 1e-10) * std::fabs(s)) r.re()[n - 1] = b;
+  if (n > 1 && std::fabs(r.re()[n - 1] - b) <= std::max(tol, 1e-10) * std::fabs(s))
+    r.re()[n - 1] = b;
   return r;
 }
 
@@ -133,8 +134,8 @@ Matrix concatenate(const std::vector<std::vector<Matrix>>& rows) {
       n = part.cols();
       first = false;
     } else if (part.cols() != n) {
-      fail("vertical dimensions mismatch (" + std::to_string(m) + "x" + std::to_string(n) +
-           " vs " + size_text(part) + ")");
+      fail("vertical dimensions mismatch (" + std::to_string(m) + "x" + std::to_string(n) + " vs " +
+           size_text(part) + ")");
     }
     m += part.rows();
     complex = complex || part.is_complex();
@@ -310,8 +311,7 @@ Matrix logical_or(const Matrix& a, const Matrix& b) {
 bool truth_of(const Matrix& a, const char* op) {
   if (a.numel() != 1)
     fail(std::string("binary operator '") + op +
-         "': the operands must be convertible to logical scalar values (got " + size_text(a) +
-         ")");
+         "': the operands must be convertible to logical scalar values (got " + size_text(a) + ")");
   return mccIfCondition(a);
 }
 
