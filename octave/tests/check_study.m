@@ -1,7 +1,11 @@
-function check_study (call)
+function check_study (call, y_scale)
   % Draws a study in a fresh invisible Octave figure and compares what Octave drew, line by line,
   % with the figure psens draws for the same call (its JSON form): the data of every series, its
-  % line style, marker and colour, the labels, the title and the legend.
+  % line style, marker and colour, the labels, the title and the legend. Values agree to rounding
+  % relative to the series' largest value, or to y_scale when that is larger (default 0).
+  if nargin < 2
+    y_scale = 0;
+  end
   in = [15 1 5 1000 20 100 10 27];  % the design vector the calls may name
   fig = figure ('visible', 'off');
   eval ([call ';']);
@@ -15,7 +19,8 @@ function check_study (call)
     what = sprintf ('%s, line %d', call, k);
     check_near ([what ', x'], get (lines(k), 'xdata'), s.x, 1e-12);
     % Octave draws the real part of a complex series; psens keeps both parts.
-    check_near ([what ', y'], get (lines(k), 'ydata'), s.y, 1e-12);
+    check_near ([what ', y'], get (lines(k), 'ydata'), s.y, 1e-12, y_scale);
+    note_difference (get (lines(k), 'ydata'), s.y, y_scale);
     if isfield (s, 'y_imag')
       imag_part = s.y_imag(isfinite (s.y_imag));
       check_true ([what ', no imaginary part to lose'], ...
@@ -46,6 +51,16 @@ function check_study (call)
     end
   end
   close (fig);
+end
+
+function note_difference (ours, theirs, y_scale)
+  % The largest difference seen, relative to the scale compared against, for the test's summary.
+  global PSENS_WORST
+  finite = isfinite (theirs);
+  scale = max ([abs(theirs(finite))(:); y_scale]);
+  if isequal (size (ours), size (theirs)) && scale > 0
+    PSENS_WORST = max ([PSENS_WORST; abs(ours(finite)(:) - theirs(finite)(:)) / scale]);
+  end
 end
 
 function same = same_text (a, b)

@@ -4,9 +4,11 @@ function psens_run (name, psens_exe)
   PSENS_EXE = psens_exe;
   PSENS_FAILURES = 0;
   PSENS_WORST = [];
-  % The toolkit that draws without a display; its notice that other toolkits are preferred only
-  % clutters the log.
+  % The toolkit that draws without a display. Its notice that other toolkits are preferred, and
+  % print's notice that Ghostscript is missing (PNG through cairo does not need it), only clutter
+  % the log.
   warning ('off', 'Octave:gnuplot-graphics');
+  warning ('off', 'print:nogs');
   graphics_toolkit ('gnuplot');
   set (0, 'defaultfigurevisible', 'off');
   try

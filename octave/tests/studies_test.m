@@ -1,10 +1,12 @@
 function studies_test ()
   % The linearity and strain-profile studies drawn in Octave, against the figures psens draws.
+  % A linearity error is the small difference of two outputs near full scale, in percent of it:
+  % their rounding (the hosts' roots and cosh differ in the last bits) is relative to 100 %.
   for choice = 1:4
-    check_study (sprintf ('linearity_sweep (%d, in)', choice));
+    check_study (sprintf ('linearity_sweep (%d, in)', choice), 100);
   end
   % No pressure: the full-scale output is 0 and every error is NaN, drawn as such.
-  check_study ('linearity_sweep (1, [0 1 5 1000 20 100 10 27])');
+  check_study ('linearity_sweep (1, [0 1 5 1000 20 100 10 27])', 100);
   for choice = 1:2
     check_study (sprintf ('disk_profile_plot (%d, in)', choice));
   end
