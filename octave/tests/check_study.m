@@ -1,8 +1,9 @@
-function check_study (call, y_scale)
+function drawn = check_study (call, y_scale)
   % Draws a study in a fresh invisible Octave figure and compares what Octave drew, line by line,
   % with the figure psens draws for the same call (its JSON form): the data of every series, its
   % line style, marker and colour, the labels, the title and the legend. Values agree to rounding
   % relative to the series' largest value, or to y_scale when that is larger (default 0).
+  % Returns what Octave drew: one struct (x, y) per line, in the order drawn.
   if nargin < 2
     y_scale = 0;
   end
@@ -10,6 +11,7 @@ function check_study (call, y_scale)
   fig = figure ('visible', 'off');
   eval ([call ';']);
   lines = flipud (findobj (gca, 'type', 'line'));  % in the order they were drawn
+  drawn = arrayfun (@(l) struct ('x', get (l, 'xdata'), 'y', get (l, 'ydata')), lines);
   theirs = psens_figure (sprintf ('in = %s;\n%s;\n', mat2str (in, 17), call));
 
   check_true (sprintf ('%s: %d lines, psens drew %d', call, numel (lines), numel (theirs.series)), ...

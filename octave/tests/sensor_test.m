@@ -14,9 +14,13 @@ function sensor_test ()
     'piezo 5e19', 'piezo (5e19, 300, 1)', {0.584552}, 1e-6, 0
     'piezo 1e20 holes', 'piezo (1e20, 300, 2)', {0.215417}, 2e-6, 0
     'piezo above the table', 'piezo (1e21, 300, 1)', {0.124953}, 2e-6, 0
+    'piezo clamped at 600 K', 'piezo (1e16, 600, 1)', {0.990980 / 2}, 1e-6, 0
     'piezo at a table entry', 'piezo (N0, 300, 1)', {1 / (2 * log (2))}, 1e-6, 0
     'bridge_signal circular, 100 um', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {21.4489}, 5e-6, 0
     'bridge_signal circular, 200 um', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 200e-6, 800, 646.67, 5000, G_par, G_per)', {26.5567}, 5e-6, 0
+    'bridge_signal resistances scaled', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 800, 2 * 646.67, 5000, G_par, G_per)', {21.4489}, 5e-6, 0
+    'bridge_signal supply doubled', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 10000, G_par, G_per)', {2 * 21.4489}, 5e-6, 0
+    'bridge_signal no gauge factor', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, 0, 0)', {0}, 0, 1
     'bridge_signal complex gauge factors', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, complex (G_par, 0), complex (G_per, 0))', {21.4489}, 5e-6, 0
     'bridge_signal circular, large deflection', 'bridge_signal (2, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {NaN}, [], 1
     'bridge_signal square', 'bridge_signal (3, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {NaN}, [], 1

@@ -3,6 +3,7 @@ function strain_test ()
   [~, ~, Ec, Fc] = edge_tables (1e5, 1e-3);
   check_near ('clamped plate tables, E(1)', Ec(1), -4.80012e-3, 1e-5);
   setup = sprintf (['h = 20e-6; a = 1e-3; AB = (1:52) * pi / 2; Z = zeros (1, 52); O = ones (1, 52);\n' ...
+                    'ABeven = AB; ABeven(2:2:52) = 99; Zeven = Z; Zeven(2:2:52) = 5;\n' ...
                     'Ec = [%s];\nFc = [%s];'], sprintf ('%.17g ', Ec), sprintf ('%.17g ', Fc));
   cases = {
     % label, expression, expected outputs, tolerance, floor
@@ -29,6 +30,7 @@ function strain_test ()
     'panel_linear_field clamped centre', 'panel_linear_field (1e5, 0, h, a, AB, AB, Ec, Fc)', {-1.633443e-4, -1.633485e-4}, 1e-6, 0
     'panel_linear_field clamped quarter', 'panel_linear_field (1e5, 0.25e-3, h, a, AB, AB, Ec, Fc)', {-7.276237e-5, -9.506320e-5}, 1e-6, 0
     'panel_linear_field clamped edge', 'panel_linear_field (1e5, 0.5e-3, h, a, AB, AB, Ec, Fc)', {4.759110e-4, 0}, 1e-6, 1e-4
+    'panel_linear_field even entries unused', 'panel_linear_field (1e5, 0, h, a, ABeven, ABeven, Zeven, Zeven)', {-3.414993e-4, -3.415036e-4}, 1e-6, 0
     'panel_linear_field complex', 'panel_linear_field (complex (1e5, 0), 0, h, a, AB, AB, Z, Z)', {-3.414993e-4, -3.415036e-4}, 1e-6, 0
     'panel_membrane_field centre', 'panel_membrane_field (0, h, a, 1e-5)', {1.819736e-4, 1.819736e-4}, 1e-6, 0
     'panel_membrane_field quarter', 'panel_membrane_field (0.25e-3, h, a, 1e-5)', {2.467401e-4, 1.286748e-4}, 1e-6, 0
@@ -42,6 +44,7 @@ function strain_test ()
     'panel_membrane_field_b -quarter', 'panel_membrane_field_b (-0.25e-3, h, a, 689500)', {-6.653275e-4, -4.624207e-4}, 1e-6, 0
     'panel_membrane_field_b edge', 'panel_membrane_field_b (0.5e-3, h, a, 689500)', {7.099496e-3, 0}, 1e-6, 1e-3
     'panel_membrane_field_b row', 'panel_membrane_field_b ([0 0.25e-3 0.5e-3], h, a, 689500)', {[-8.840104e-4 -6.653275e-4 7.099496e-3], [-8.840104e-4 -4.624207e-4 0]}, 1e-6, 0
+    'panel_membrane_field_b double load', 'panel_membrane_field_b (0, h, a, 2 * 689500)', {-2 * 8.840104e-4, -2 * 8.840104e-4}, 1e-6, 0
     'panel_membrane_field_b thinner', 'panel_membrane_field_b (0, 10e-6, a, 689500)', {-2.314234e-3, -2.314234e-3}, 1e-6, 0
     'panel_membrane_field_b no load', 'panel_membrane_field_b (0.25e-3, h, a, 0)', {0, 0}, 0, 1
   };
