@@ -18,6 +18,15 @@ function errors_test ()
   };
   check_messages (setup, messages);
 
+  % The error ends the whole study: it draws nothing.
+  fig = figure ('visible', 'off');
+  try
+    opt (0, [15 1 5 1000 20 100 10 27]);
+  catch
+  end
+  check_true ('nothing drawn after an error in a callee', isempty (findobj (fig, 'type', 'line')));
+  close (fig);
+
   % Kinds of value that only Octave has are refused with the argument's name, never read as
   % something else: a sparse matrix holds only its non-zero elements.
   sparse_q = sparse (zeros (600));
