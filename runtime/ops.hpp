@@ -69,6 +69,12 @@ Matrix mldivide(const Matrix& a, const Matrix& b);  // A \ B = X with A * X = B
 Matrix mccPower(const Matrix& a, const Matrix& b);
 inline Matrix mpower(const Matrix& a, const Matrix& b) { return mccPower(a, b); }
 
+// [parts[0], parts[1], ...]: side by side; every part but a 0-by-0 one has the same number of
+// rows. Complex when any part is; a real part then gets zero imaginary parts.
+Matrix horzcat(const Matrix* parts, std::size_t count);
+// a(:, first : first + count - 1), columns from 1; a 1-by-1 block keeps a's kind.
+Matrix columns(const Matrix& a, std::size_t first, std::size_t count);
+
 Matrix transpose(const Matrix& a);   // .'
 Matrix ctranspose(const Matrix& a);  // '
 
