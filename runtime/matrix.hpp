@@ -38,8 +38,22 @@ class Matrix {
     if (m > 1 || n > 1) allocate_heap();
   }
 
-  static Matrix scalar(double re);
-  static Matrix scalar(cplx z);  // always complex, even when Im z == 0
+  // Inline: every 1-by-1 intermediate of a body is made here, and the compiler then builds it in
+  // place.
+  static Matrix scalar(double re) {
+    Matrix r;
+    r.m_ = r.n_ = 1;
+    r.sre_ = re;
+    return r;
+  }
+  static Matrix scalar(cplx z) {  // always complex, even when Im z == 0
+    Matrix r;
+    r.m_ = r.n_ = 1;
+    r.complex_ = true;
+    r.sre_ = z.real();
+    r.sim_ = z.imag();
+    return r;
+  }
   static Matrix row(const std::vector<double>& re);
   static Matrix text(std::string_view s);  // 1-by-n character matrix
 
@@ -96,7 +110,10 @@ class Matrix {
     if (heap_ == nullptr && k != 0) __builtin_unreachable();
   }
   void allocate_heap();  // storage for more than one element, or an error for absurd sizes
-  void release() noexcept;
+  void release() noexcept {
+    delete[] heap_;
+    heap_ = nullptr;
+  }
   void steal(Matrix& other) noexcept {
     m_ = other.m_;
     n_ = other.n_;

@@ -466,6 +466,13 @@ cplx mcmDivide(cplx a, cplx b) {
   return a / b;
 }
 
+namespace scalar_fast {
+cplx plus(cplx x, cplx y) { return x + y; }
+cplx minus(cplx x, cplx y) { return x - y; }
+cplx times(cplx x, cplx y) { return x * y; }
+cplx rdivide(cplx x, cplx y) { return mcmDivide(x, y); }
+}  // namespace scalar_fast
+
 double mcmDivideRealpart(cplx a, cplx b) { return mcmDivide(a, b).real(); }
 double mcmDivideImagPart(cplx a, cplx b) { return mcmDivide(a, b).imag(); }
 double mcmHypot(double x, double y) { return std::hypot(x, y); }
@@ -480,23 +487,18 @@ Matrix mccTempVectorElement(const Matrix& a, double k) {
 
 // ---- elements -----------------------------------------------------------------------------------
 
-double mccGetRealVectorElement(const Matrix& a, double k) {
-  const std::size_t i = to_index(k);
-  if (i >= a.numel()) raise(kIndexExceeds);
-  return a.real(i);
-}
-
 double mccGetImagVectorElement(const Matrix& a, double k) {
-  const std::size_t i = to_index(k);
-  if (i >= a.numel()) raise(kIndexExceeds);
-  return a.imag(i);
+  return a.imag(element_read::offset(a, k));
 }
 
-cplx mccGetVectorElement(const Matrix& a, double k) {
-  const std::size_t i = to_index(k);
-  if (i >= a.numel()) raise(kIndexExceeds);
-  return a.at(i);
+cplx mccGetVectorElement(const Matrix& a, double k) { return a.at(element_read::offset(a, k)); }
+
+namespace element_read {
+void bad_index(const Matrix&, double k) {
+  to_index(k);  // the subscript error for an index that is no positive integer
+  raise(kIndexExceeds);
 }
+}  // namespace element_read
 
 void set_element(Matrix& m, double k, cplx v, bool complex_value) {
   const std::size_t i = to_index(k);
