@@ -487,12 +487,6 @@ Matrix mccTempVectorElement(const Matrix& a, double k) {
 
 // ---- elements -----------------------------------------------------------------------------------
 
-double mccGetImagVectorElement(const Matrix& a, double k) {
-  return a.imag(element_read::offset(a, k));
-}
-
-cplx mccGetVectorElement(const Matrix& a, double k) { return a.at(element_read::offset(a, k)); }
-
 namespace element_read {
 void bad_index(const Matrix&, double k) {
   to_index(k);  // the subscript error for an index that is no positive integer

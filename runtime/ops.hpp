@@ -115,10 +115,29 @@ inline std::size_t offset(const Matrix& a, double k) {
 inline double mccGetRealVectorElement(const Matrix& a, double k) {
   return a.real(element_read::offset(a, k));
 }
-// Out of line, so that the compiler never takes the imaginary part of a real element for a known
-// 0 in the complex arithmetic the value goes on to (see scalar_fast below).
-double mccGetImagVectorElement(const Matrix& a, double k);
-cplx mccGetVectorElement(const Matrix& a, double k);  // both parts of element k
+// v, with the compiler barred from knowing its value. The imaginary part of a real element is 0;
+// complex arithmetic that knows so leaves out the products and sums with it, and an infinite or
+// NaN part or a signed zero then gives another result than the general path.
+inline double opaque(double v) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  asm("" : "+x"(v));
+#elif defined(__GNUC__) && defined(__aarch64__)
+  asm("" : "+w"(v));
+#else
+  volatile double t = v;
+  v = t;
+#endif
+  return v;
+}
+
+inline double mccGetImagVectorElement(const Matrix& a, double k) {
+  return opaque(a.imag(element_read::offset(a, k)));
+}
+// Both parts of element k.
+inline cplx mccGetVectorElement(const Matrix& a, double k) {
+  const std::size_t i = element_read::offset(a, k);
+  return {a.real(i), opaque(a.imag(i))};
+}
 
 // M(k) = v. Past the end M grows: an empty value becomes a row, a row or a column keeps its kind,
 // new elements are 0. A complex v makes M complex. The variable becomes defined.
