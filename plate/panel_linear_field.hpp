@@ -126,48 +126,36 @@ void panel_linear_field(Var in[], Var out[]) {
     if (m == 1) values = PanelSeriesValues<K>(a, b, use(x, 34), A, B, y);
     const typename PanelSeriesValues<K>::Term v = values.term(m);
 
+    // What the statements of the term share, formed once: alpha_m tanh(alpha_m) and the centre-line
+    // products in S1 to S4, the moment factors of S3/S4 and S5/S6, mu_m x and its products in S5
+    // and S6.
+    const K a_tanh = alpha * v.tanh_a, a_tanh_2 = a_tanh + 2.0, two_cosh_a = 2.0 * v.cosh_a;
+    const Matrix ly_sinh = ly * v.sinh_ly, two_cosh_ly = 2.0 * v.cosh_ly;
+    const Matrix a_tanh_cosh = a_tanh * v.cosh_ly;
+
     // S1, lines 34-36
     {
-      const Matrix bracket = (1.0 - (alpha * v.tanh_a + 2.0) * (v.cosh_ly / (2.0 * v.cosh_a))) +
-                             (ly * v.sinh_ly) / (2.0 * v.cosh_a);
+      const Matrix bracket =
+          (1.0 - a_tanh_2 * (v.cosh_ly / two_cosh_a)) + ly_sinh / two_cosh_a;
       S1 = S1 - (s_m5 * (lambda2 * v.cos_lx)) * bracket;
     }
     // S2, lines 37-38
     {
-      const Matrix bracket =
-          (-((alpha * v.tanh_a + 2.0) * v.cosh_ly) + 2.0 * v.cosh_ly) + ly * v.sinh_ly;
-      S2 = S2 + (((s_m5 * v.cos_lx) * lambda2) / (2.0 * v.cosh_a)) * bracket;
+      const Matrix bracket = (-(a_tanh_2 * v.cosh_ly) + two_cosh_ly) + ly_sinh;
+      S2 = S2 + (((s_m5 * v.cos_lx) * lambda2) / two_cosh_a) * bracket;
     }
-    // S3, lines 40-41
-    {
-      const K E_m = element<K>(use(E, 40), m);
-      const cplx factor = quotient(s_m * E_m, mcmRealPowerInt(m, 2) * v.cosh_a);
-      const Matrix bracket = ly * v.sinh_ly - (alpha * v.tanh_a) * v.cosh_ly;
-      S3 = S3 - ((factor * lambda2) * v.cos_lx) * bracket;
-    }
-    // S4, lines 42-43
-    {
-      const K E_m = element<K>(E, m);
-      const cplx factor = quotient(s_m * E_m, mcmRealPowerInt(m, 2) * v.cosh_a);
-      const Matrix bracket = (2.0 * v.cosh_ly + ly * v.sinh_ly) - (alpha * v.tanh_a) * v.cosh_ly;
-      S4 = S4 + ((factor * v.cos_lx) * lambda2) * bracket;
-    }
-    // S5, lines 45-46
-    {
-      const K F_m = element<K>(use(F, 45), m);
-      const cplx factor = quotient(s_m * F_m, mcmRealPowerInt(m, 2) * v.cosh_b);
-      const Matrix mx = mu * x;
-      const Matrix bracket = (2.0 * v.cosh_mx + mx * v.sinh_mx) - (beta * v.tanh_b) * v.cosh_mx;
-      S5 = S5 + ((factor * v.cos_my) * mu2) * bracket;
-    }
-    // S6, lines 47-48
-    {
-      const K F_m = element<K>(F, m);
-      const cplx factor = quotient(s_m * F_m, mcmRealPowerInt(m, 2) * v.cosh_b);
-      const Matrix mx = mu * x;
-      const Matrix bracket = mx * v.sinh_mx - (beta * v.tanh_b) * v.cosh_mx;
-      S6 = S6 - ((factor * mu2) * v.cos_my) * bracket;
-    }
+    // S3, lines 40-41, and S4, lines 42-43
+    const K E_m = element<K>(use(E, 40), m);
+    const cplx factor_E = quotient(s_m * E_m, mcmRealPowerInt(m, 2) * v.cosh_a);
+    S3 = S3 - ((factor_E * lambda2) * v.cos_lx) * (ly_sinh - a_tanh_cosh);
+    S4 = S4 + ((factor_E * v.cos_lx) * lambda2) * ((two_cosh_ly + ly_sinh) - a_tanh_cosh);
+    // S5, lines 45-46, and S6, lines 47-48
+    const K F_m = element<K>(use(F, 45), m);
+    const cplx factor_F = quotient(s_m * F_m, mcmRealPowerInt(m, 2) * v.cosh_b);
+    const Matrix mx = mu * x;
+    const Matrix mx_sinh = mx * v.sinh_mx, b_tanh_cosh = (beta * v.tanh_b) * v.cosh_mx;
+    S5 = S5 + ((factor_F * v.cos_my) * mu2) * ((2.0 * v.cosh_mx + mx_sinh) - b_tanh_cosh);
+    S6 = S6 - ((factor_F * mu2) * v.cos_my) * (mx_sinh - b_tanh_cosh);
   }
 
   eps_x = ((S1 * c1 + S3 * c2) + S5 * c3) * (-z);
