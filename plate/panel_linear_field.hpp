@@ -11,6 +11,7 @@
 #pragma once
 
 #include "plate/number_kind.hpp"
+#include "plate/side_by_side.hpp"
 #include "runtime/var.hpp"
 
 namespace psens {
@@ -66,11 +67,10 @@ class PanelSeriesValues {
  private:
   static constexpr int kTerms = 26;  // m = 1, 3, ..., 51
 
+  // f(1), f(3), ..., f(51) side by side.
   template <class F>
   static Matrix over_terms(F f) {
-    Matrix parts[kTerms];
-    for (int j = 0; j < kTerms; ++j) parts[j] = f(2 * j + 1);
-    return horzcat(parts, kTerms);
+    return side_by_side<kTerms>([&](int j) { return f(2 * j - 1); });
   }
   // v(1), v(3), ... as far as v goes (at most to v(51)), with v's kind.
   static Matrix odd_elements(const Matrix& v) {
@@ -80,11 +80,7 @@ class PanelSeriesValues {
       parts[n++] = v.is_complex() ? Matrix::scalar(v.at(k)) : Matrix::scalar(v.real(k));
     return horzcat(parts, n);
   }
-  // Term j's block of a result over all terms.
-  static Matrix block(const Matrix& all, int j) {
-    const std::size_t width = all.cols() / kTerms;
-    return columns(all, (j - 1) * width + 1, width);
-  }
+  static Matrix block(const Matrix& all, int j) { return psens::block<kTerms>(all, j); }
 
   Matrix cos_lx_, tanh_a_, cosh_ly_, cosh_a_, sinh_ly_, cosh_b_, cos_my_, cosh_mx_, sinh_mx_,
       tanh_b_;

@@ -10,12 +10,6 @@
 namespace psens::test {
 namespace {
 
-std::vector<int> repeat(const std::vector<int>& pass, int times) {
-  std::vector<int> all;
-  for (int k = 0; k < times; ++k) all.insert(all.end(), pass.begin(), pass.end());
-  return all;
-}
-
 class StrainCalls : public HostTest {
  protected:
   void SetUp() override { host.set_counting(true); }
@@ -88,7 +82,8 @@ TEST_F(StrainCalls, MembraneFieldsCallSineAndCosineOnlyInTheComplexVersion) {
 
     const Matrix q = complex_version ? C(689500, 0) : S(689500);
     run("panel_membrane_field_b", {S(0.1e-3), S(20e-6), S(1e-3), q});
-    EXPECT_EQ(host.call_lines("cos"), complex_version ? repeat({29, 29, 30, 30}, 625) : none);
+    // once for the 25 arguments along x, once for the 25 across, in the first pass
+    EXPECT_EQ(host.call_lines("cos"), complex_version ? std::vector<int>({29, 29}) : none);
     EXPECT_EQ(host.call_count("sin"), 0);
   }
 }
