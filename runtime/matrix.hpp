@@ -40,19 +40,9 @@ class Matrix {
 
   // Inline: every 1-by-1 intermediate of a body is made here, and the compiler then builds it in
   // place.
-  static Matrix scalar(double re) {
-    Matrix r;
-    r.m_ = r.n_ = 1;
-    r.sre_ = re;
-    return r;
-  }
+  static Matrix scalar(double re) { return Matrix(OneByOne{}, re, 0.0, false); }
   static Matrix scalar(cplx z) {  // always complex, even when Im z == 0
-    Matrix r;
-    r.m_ = r.n_ = 1;
-    r.complex_ = true;
-    r.sre_ = z.real();
-    r.sim_ = z.imag();
-    return r;
+    return Matrix(OneByOne{}, z.real(), z.imag(), true);
   }
   static Matrix row(const std::vector<double>& re);
   static Matrix text(std::string_view s);  // 1-by-n character matrix
@@ -109,6 +99,10 @@ class Matrix {
   void inline_index_only(std::size_t k) const {
     if (heap_ == nullptr && k != 0) __builtin_unreachable();
   }
+  // A 1-by-1 value, every member set at once (no clearing of the object first).
+  struct OneByOne {};
+  Matrix(OneByOne, double re, double im, bool complex)
+      : m_(1), n_(1), complex_(complex), text_(false), sre_(re), sim_(im), heap_(nullptr) {}
   void allocate_heap();  // storage for more than one element, or an error for absurd sizes
   void release() noexcept {
     delete[] heap_;
