@@ -56,6 +56,16 @@ class PanelSeriesValues {
     tanh_b_ = call1("tanh", 46, beta);
   }
 
+  // Every term's values side by side, 1 by 26 each, when x is 1 by 1.
+  struct Rows {
+    const Matrix &cos_lx, &tanh_a, &cosh_a, &cosh_ly, &sinh_ly, &cos_my, &cosh_b, &tanh_b,
+        &cosh_mx, &sinh_mx;
+  };
+  Rows rows() const {
+    return {cos_lx_, tanh_a_, cosh_a_, cosh_ly_, sinh_ly_, cos_my_,
+            cosh_b_, tanh_b_, cosh_mx_, sinh_mx_};
+  }
+
   Term term(int m) const {
     const int j = (m + 1) / 2;
     return {block(cos_lx_, j),      element<K>(tanh_a_, j), element<K>(cosh_a_, j),
@@ -86,25 +96,17 @@ class PanelSeriesValues {
       tanh_b_;
 };
 
+// The six sums of the series.
+struct PanelSums {
+  Matrix S1, S2, S3, S4, S5, S6;
+};
+
+// The series term by term, for any shape of x and a (a matrix x gives matrix terms).
 template <class K>
-void panel_linear_field(Var in[], Var out[]) {
-  const Var &q = in[0], &x = in[1], &h = in[2], &a = in[3];
-  const Var &A = in[4], &B = in[5], &E = in[6], &F = in[7];
-  Var &eps_x = out[0], &eps_y = out[1];
-  constexpr double twelve_one_minus_nu2 = (1 - 0.27 * 0.27) * 12;  // 11.1252
-  constexpr double y = 0;                                          // the centre line
+PanelSums panel_series_by_term(const Var& x, const Matrix& a, const Matrix& b, const Var& A,
+                               const Var& B, const Var& E, const Var& F) {
+  constexpr double y = 0;  // the centre line
   const double pi = mcmPi();
-
-  // line 11
-  const Matrix D = (150e9 * mpower(use(h, 11), 3)) / twelve_one_minus_nu2;
-  const Matrix z = -h.value() * 0.5;
-  // line 15: the plate is square
-  const Matrix b = use(a, 15);
-  // line 18: amplitudes of the three series
-  const Matrix c1 = ((((4.0 * use(q, 18)) * a) * a) * a) * a / (mcmRealPowerInt(pi, 5) * D);
-  const Matrix c2 = (-a.value() * a) / ((2 * pi * pi) * D);
-  const Matrix c3 = (-b * b) / ((2 * pi * pi) * D);
-
   Matrix S1 = Matrix::scalar(0.0), S2 = S1, S3 = S1, S4 = S1, S5 = S1, S6 = S1;
   PanelSeriesValues<K> values;
   for (int m = 1; m <= 51; m += 2) {
@@ -153,6 +155,114 @@ void panel_linear_field(Var in[], Var out[]) {
     S5 = S5 + ((factor_F * v.cos_my) * mu2) * ((2.0 * v.cosh_mx + mx_sinh) - b_tanh_cosh);
     S6 = S6 - ((factor_F * mu2) * v.cos_my) * (mx_sinh - b_tanh_cosh);
   }
+  return {S1, S2, S3, S4, S5, S6};
+}
+
+// The series with x and a 1 by 1, written over the row of terms m = 1:2:51: every quantity of a
+// term is a 1-by-26 row formed by the element-wise operations, each element by the same operations
+// the term-by-term form gives it (a product or quotient of 1-by-1 values is the element-wise one;
+// where the scalar statements mix double and complex<double>, the by-parts forms), and each sum
+// adds its terms one by one in increasing m, as the loop does. The reads of A, B, E and F and their
+// guards come first, in the loop's order, so that an undefined or short argument fails as it does
+// there.
+template <class K>
+PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Matrix& b, const Var& A,
+                               const Var& B, const Var& E, const Var& F) {
+  constexpr double y = 0;  // the centre line
+  constexpr std::size_t kTerms = 26;
+  const double pi = mcmPi();
+
+  // The first pass of the loop reads A(1) and B(1) (line 32), x (line 34, where the elementary
+  // values of all terms are formed), E(1) (line 40) and F(1) (line 45); the later passes read
+  // A(m), B(m), E(m), F(m) in turn.
+  Matrix m(1, kTerms), alpha(1, kTerms, is_complex_kind<K>), beta = alpha, E_m = alpha, F_m = alpha;
+  auto put = [](Matrix& row, std::size_t j, K v) {
+    if constexpr (is_complex_kind<K>) {
+      row.re()[j] = v.real();
+      row.im()[j] = v.imag();
+    } else {
+      row.re()[j] = v;
+    }
+  };
+  PanelSeriesValues<K> values;
+  for (std::size_t j = 0; j < kTerms; ++j) {
+    const int k = static_cast<int>(2 * j + 1);
+    m.re()[j] = k;
+    put(alpha, j, element<K>(use(A, 32), k));
+    put(beta, j, element<K>(use(B, 32), k));
+    if (j == 0) values = PanelSeriesValues<K>(a, b, use(x, 34), A, B, y);
+    put(E_m, j, element<K>(use(E, 40), k));
+    put(F_m, j, element<K>(use(F, 45), k));
+  }
+  const typename PanelSeriesValues<K>::Rows v = values.rows();
+
+  const Matrix s_m = power(Matrix::scalar(cplx(-1.0, 0.0)), (m - 1.0) * 0.5);
+  const Matrix lambda = rdivide(m * pi, a), mu = rdivide(m * pi, b);
+  const Matrix lambda2 = power(lambda, Matrix::scalar(2.0)), mu2 = power(mu, Matrix::scalar(2.0));
+  const Matrix ly = lambda * y;
+  const Matrix s_m5 = rdivide(s_m, power(m, Matrix::scalar(5.0)));
+
+  const Matrix a_tanh = times_by_parts(alpha, v.tanh_a), a_tanh_2 = plus_by_parts(a_tanh, Matrix::scalar(2.0));
+  const Matrix two_cosh_a = times_by_parts(Matrix::scalar(2.0), v.cosh_a);
+  const Matrix ly_sinh = times(ly, v.sinh_ly), two_cosh_ly = 2.0 * v.cosh_ly;
+  const Matrix a_tanh_cosh = times(a_tanh, v.cosh_ly);
+
+  // S1, lines 34-36
+  const Matrix bracket1 = (1.0 - times(a_tanh_2, rdivide(v.cosh_ly, two_cosh_a))) +
+                          rdivide(ly_sinh, two_cosh_a);
+  const Matrix S1 = minus_in_order(Matrix::scalar(0.0),
+                                   times(times(s_m5, times(lambda2, v.cos_lx)), bracket1));
+  // S2, lines 37-38
+  const Matrix bracket2 = (-times(a_tanh_2, v.cosh_ly) + two_cosh_ly) + ly_sinh;
+  const Matrix S2 = plus_in_order(
+      Matrix::scalar(0.0),
+      times(rdivide(times(times(s_m5, v.cos_lx), lambda2), two_cosh_a), bracket2));
+  // S3, lines 40-41, and S4, lines 42-43
+  const Matrix m2 = power(m, Matrix::scalar(2.0));
+  const Matrix factor_E = rdivide(times_by_parts(s_m, E_m), times_by_parts(m2, v.cosh_a));
+  const Matrix S3 = minus_in_order(
+      Matrix::scalar(0.0),
+      times(times(times(factor_E, lambda2), v.cos_lx), ly_sinh - a_tanh_cosh));
+  const Matrix S4 = plus_in_order(
+      Matrix::scalar(0.0),
+      times(times(times(factor_E, v.cos_lx), lambda2), (two_cosh_ly + ly_sinh) - a_tanh_cosh));
+  // S5, lines 45-46, and S6, lines 47-48
+  const Matrix factor_F = rdivide(times_by_parts(s_m, F_m), times_by_parts(m2, v.cosh_b));
+  const Matrix mx = times(mu, x.value());
+  const Matrix mx_sinh = times(mx, v.sinh_mx);
+  const Matrix b_tanh_cosh = times(times_by_parts(beta, v.tanh_b), v.cosh_mx);
+  const Matrix S5 = plus_in_order(
+      Matrix::scalar(0.0),
+      times(times(times(factor_F, v.cos_my), mu2), (2.0 * v.cosh_mx + mx_sinh) - b_tanh_cosh));
+  const Matrix S6 = minus_in_order(
+      Matrix::scalar(0.0), times(times(times(factor_F, mu2), v.cos_my), mx_sinh - b_tanh_cosh));
+  return {S1, S2, S3, S4, S5, S6};
+}
+
+template <class K>
+void panel_linear_field(Var in[], Var out[]) {
+  const Var &q = in[0], &x = in[1], &h = in[2], &a = in[3];
+  const Var &A = in[4], &B = in[5], &E = in[6], &F = in[7];
+  Var &eps_x = out[0], &eps_y = out[1];
+  constexpr double twelve_one_minus_nu2 = (1 - 0.27 * 0.27) * 12;  // 11.1252
+  const double pi = mcmPi();
+
+  // line 11
+  const Matrix D = (150e9 * mpower(use(h, 11), 3)) / twelve_one_minus_nu2;
+  const Matrix z = -h.value() * 0.5;
+  // line 15: the plate is square
+  const Matrix b = use(a, 15);
+  // line 18: amplitudes of the three series
+  const Matrix c1 = ((((4.0 * use(q, 18)) * a) * a) * a) * a / (mcmRealPowerInt(pi, 5) * D);
+  const Matrix c2 = (-a.value() * a) / ((2 * pi * pi) * D);
+  const Matrix c3 = (-b * b) / ((2 * pi * pi) * D);
+
+  // The series, over the row of terms when x and a are 1 by 1.
+  const PanelSums s =
+      x.defined() && x.value().is_scalar() && a.value().is_scalar()
+          ? panel_series_by_rows<K>(x, a.value(), b, A, B, E, F)
+          : panel_series_by_term<K>(x, a.value(), b, A, B, E, F);
+  const auto& [S1, S2, S3, S4, S5, S6] = s;
 
   eps_x = ((S1 * c1 + S3 * c2) + S5 * c3) * (-z);
   eps_y = ((S2 * c1 + S4 * c2) + S6 * c3) * (-z);

@@ -26,4 +26,16 @@ Matrix block(const Matrix& all, int j) {
   return columns(all, static_cast<std::size_t>(j - 1) * width + 1, width);
 }
 
+// s - t(1) - t(2) - ... and s + t(1) + t(2) + ...: the elements of the row t taken into s one at a
+// time from the first, as a loop over the terms of a series sums them (the order fixes the
+// rounding).
+inline Matrix minus_in_order(Matrix s, const Matrix& t) {
+  for (std::size_t k = 1; k <= t.numel(); ++k) s = s - mccTempVectorElement(t, k);
+  return s;
+}
+inline Matrix plus_in_order(Matrix s, const Matrix& t) {
+  for (std::size_t k = 1; k <= t.numel(); ++k) s = s + mccTempVectorElement(t, k);
+  return s;
+}
+
 }  // namespace psens

@@ -213,6 +213,41 @@ Matrix power(const Matrix& a, const Matrix& b) {
       ".^", a, b, [](double x, double y) { return std::pow(x, y); }, mcmPower);
 }
 
+namespace {
+
+// The mixed forms: exactly what complex<double> does with a double operand on either side.
+cplx part_plus(cplx z, double r) { return {z.real() + r, z.imag()}; }
+cplx part_times(cplx z, double r) { return {z.real() * r, z.imag() * r}; }
+
+template <class PartOp>
+Matrix by_parts(const char* op, const Matrix& a, const Matrix& b, PartOp part_op) {
+  const Matrix& z = a.is_complex() ? a : b;
+  const Matrix& r = a.is_complex() ? b : a;
+  std::size_t m, n;
+  result_size(op, a, b, m, n);
+  const std::size_t sz = z.is_scalar() ? 0 : 1, sr = r.is_scalar() ? 0 : 1;
+  Matrix out(m, n, true);
+  double *out_re = out.re(), *out_im = out.im();
+  for (std::size_t k = 0; k < m * n; ++k) {
+    const cplx v = part_op(z.at(k * sz), r.real(k * sr));
+    out_re[k] = v.real();
+    out_im[k] = v.imag();
+  }
+  return out;
+}
+
+}  // namespace
+
+Matrix plus_by_parts(const Matrix& a, const Matrix& b) {
+  if (a.is_complex() == b.is_complex()) return plus(a, b);
+  return by_parts("+", a, b, part_plus);
+}
+
+Matrix times_by_parts(const Matrix& a, const Matrix& b) {
+  if (a.is_complex() == b.is_complex()) return times(a, b);
+  return by_parts(".*", a, b, part_times);
+}
+
 Matrix uminus(const Matrix& a) {
   Matrix r = a;
   r.set_text(false);

@@ -37,6 +37,14 @@ Matrix ldivide(const Matrix& a, const Matrix& b);
 Matrix power(const Matrix& a, const Matrix& b);
 Matrix uminus(const Matrix& a);
 
+// a + b and a .* b with the arithmetic of C++ scalars where a real operand meets a complex one:
+// the real one acts on each part (z + r adds r to the real part, z * r scales both parts) instead
+// of being taken as r + 0i, which gives another result for an infinite or NaN part or a signed
+// zero. Operands of one kind get plus and times. A body that forms a row of the values its
+// scalar statements formed in complex<double> and double arithmetic uses these.
+Matrix plus_by_parts(const Matrix& a, const Matrix& b);
+Matrix times_by_parts(const Matrix& a, const Matrix& b);
+
 // Comparisons give 1 or 0 per element; a NaN operand compares false (and unequal). Ordering
 // compares real parts; equality compares real and imaginary parts.
 Matrix eq(const Matrix& a, const Matrix& b);
