@@ -66,6 +66,26 @@ class PanelSeriesValues {
             cosh_b_, tanh_b_, cosh_mx_, sinh_mx_};
   }
 
+  // The same values with x 1 by 1, from the rows [lambda_1, lambda_3, ...] and [mu_1, mu_3, ...]
+  // (each element as the loop forms it): the arguments of all terms are then rows themselves.
+  struct FromRows {};
+  PanelSeriesValues(FromRows, const Matrix& lambda, const Matrix& mu, const Matrix& x,
+                    const Matrix& A, const Matrix& B, double y) {
+    cos_lx_ = cosine<K>(times(lambda, x), 34);
+    const Matrix alpha = odd_elements(A), ly = lambda * y;
+    tanh_a_ = call1("tanh", 35, alpha);
+    cosh_ly_ = call1("cosh", 35, ly);
+    cosh_a_ = call1("cosh", 35, alpha);
+    sinh_ly_ = call1("sinh", 36, ly);
+    const Matrix beta = odd_elements(B);
+    cosh_b_ = call1("cosh", 45, beta);
+    cos_my_ = cosine<K>(mu * y, 45);
+    const Matrix mx = times(mu, x);
+    cosh_mx_ = call1("cosh", 46, mx);
+    sinh_mx_ = call1("sinh", 46, mx);
+    tanh_b_ = call1("tanh", 46, beta);
+  }
+
   Term term(int m) const {
     const int j = (m + 1) / 2;
     return {block(cos_lx_, j),      element<K>(tanh_a_, j), element<K>(cosh_a_, j),
@@ -171,11 +191,26 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Matrix& b, c
   constexpr double y = 0;  // the centre line
   constexpr std::size_t kTerms = 26;
   const double pi = mcmPi();
+  // What depends on m alone, the same in every call.
+  struct OfM {
+    Matrix m, s_m, s_m5, m2;
+  };
+  static const OfM of_m = [] {
+    OfM r;
+    r.m = Matrix(1, kTerms);
+    for (std::size_t j = 0; j < kTerms; ++j) r.m.re()[j] = static_cast<double>(2 * j + 1);
+    r.s_m = power(Matrix::scalar(cplx(-1.0, 0.0)), (r.m - 1.0) * 0.5);
+    r.s_m5 = rdivide(r.s_m, power(r.m, Matrix::scalar(5.0)));
+    r.m2 = power(r.m, Matrix::scalar(2.0));
+    return r;
+  }();
+  const Matrix &m = of_m.m, &s_m = of_m.s_m, &s_m5 = of_m.s_m5, &m2 = of_m.m2;
+  const Matrix lambda = rdivide(m * pi, a), mu = rdivide(m * pi, b);
 
   // The first pass of the loop reads A(1) and B(1) (line 32), x (line 34, where the elementary
   // values of all terms are formed), E(1) (line 40) and F(1) (line 45); the later passes read
   // A(m), B(m), E(m), F(m) in turn.
-  Matrix m(1, kTerms), alpha(1, kTerms, is_complex_kind<K>), beta = alpha, E_m = alpha, F_m = alpha;
+  Matrix alpha(1, kTerms, is_complex_kind<K>), beta = alpha, E_m = alpha, F_m = alpha;
   auto put = [](Matrix& row, std::size_t j, K v) {
     if constexpr (is_complex_kind<K>) {
       row.re()[j] = v.real();
@@ -187,20 +222,16 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Matrix& b, c
   PanelSeriesValues<K> values;
   for (std::size_t j = 0; j < kTerms; ++j) {
     const int k = static_cast<int>(2 * j + 1);
-    m.re()[j] = k;
     put(alpha, j, element<K>(use(A, 32), k));
     put(beta, j, element<K>(use(B, 32), k));
-    if (j == 0) values = PanelSeriesValues<K>(a, b, use(x, 34), A, B, y);
+    if (j == 0) values = PanelSeriesValues<K>({}, lambda, mu, use(x, 34), A, B, y);
     put(E_m, j, element<K>(use(E, 40), k));
     put(F_m, j, element<K>(use(F, 45), k));
   }
   const typename PanelSeriesValues<K>::Rows v = values.rows();
 
-  const Matrix s_m = power(Matrix::scalar(cplx(-1.0, 0.0)), (m - 1.0) * 0.5);
-  const Matrix lambda = rdivide(m * pi, a), mu = rdivide(m * pi, b);
   const Matrix lambda2 = power(lambda, Matrix::scalar(2.0)), mu2 = power(mu, Matrix::scalar(2.0));
   const Matrix ly = lambda * y;
-  const Matrix s_m5 = rdivide(s_m, power(m, Matrix::scalar(5.0)));
 
   const Matrix a_tanh = times_by_parts(alpha, v.tanh_a), a_tanh_2 = plus_by_parts(a_tanh, Matrix::scalar(2.0));
   const Matrix two_cosh_a = times_by_parts(Matrix::scalar(2.0), v.cosh_a);
@@ -218,7 +249,6 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Matrix& b, c
       Matrix::scalar(0.0),
       times(rdivide(times(times(s_m5, v.cos_lx), lambda2), two_cosh_a), bracket2));
   // S3, lines 40-41, and S4, lines 42-43
-  const Matrix m2 = power(m, Matrix::scalar(2.0));
   const Matrix factor_E = rdivide(times_by_parts(s_m, E_m), times_by_parts(m2, v.cosh_a));
   const Matrix S3 = minus_in_order(
       Matrix::scalar(0.0),

@@ -29,12 +29,16 @@ Matrix block(const Matrix& all, int j) {
 // s - t(1) - t(2) - ... and s + t(1) + t(2) + ...: the elements of the row t taken into s one at a
 // time from the first, as a loop over the terms of a series sums them (the order fixes the
 // rounding).
+inline Matrix element_of(const Matrix& t, std::size_t k) {  // t(k), with t's kind
+  return t.is_complex() ? Matrix::scalar(mccGetVectorElement(t, static_cast<double>(k)))
+                        : Matrix::scalar(mccGetRealVectorElement(t, static_cast<double>(k)));
+}
 inline Matrix minus_in_order(Matrix s, const Matrix& t) {
-  for (std::size_t k = 1; k <= t.numel(); ++k) s = s - mccTempVectorElement(t, k);
+  for (std::size_t k = 1; k <= t.numel(); ++k) s = s - element_of(t, k);
   return s;
 }
 inline Matrix plus_in_order(Matrix s, const Matrix& t) {
-  for (std::size_t k = 1; k <= t.numel(); ++k) s = s + mccTempVectorElement(t, k);
+  for (std::size_t k = 1; k <= t.numel(); ++k) s = s + element_of(t, k);
   return s;
 }
 
