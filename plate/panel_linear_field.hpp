@@ -58,12 +58,12 @@ class PanelSeriesValues {
 
   // Every term's values side by side, 1 by 26 each, when x is 1 by 1.
   struct Rows {
-    const Matrix &cos_lx, &tanh_a, &cosh_a, &cosh_ly, &sinh_ly, &cos_my, &cosh_b, &tanh_b,
-        &cosh_mx, &sinh_mx;
+    const Matrix &cos_lx, &tanh_a, &cosh_a, &cosh_ly, &sinh_ly, &cos_my, &cosh_b, &tanh_b, &cosh_mx,
+        &sinh_mx;
   };
   Rows rows() const {
-    return {cos_lx_, tanh_a_, cosh_a_, cosh_ly_, sinh_ly_, cos_my_,
-            cosh_b_, tanh_b_, cosh_mx_, sinh_mx_};
+    return {cos_lx_, tanh_a_, cosh_a_, cosh_ly_, sinh_ly_,
+            cos_my_, cosh_b_, tanh_b_, cosh_mx_, sinh_mx_};
   }
 
   // The same values with x 1 by 1, from the rows [lambda_1, lambda_3, ...] and [mu_1, mu_3, ...]
@@ -153,8 +153,7 @@ PanelSums panel_series_by_term(const Var& x, const Matrix& a, const Matrix& b, c
 
     // S1, lines 34-36
     {
-      const Matrix bracket =
-          (1.0 - a_tanh_2 * (v.cosh_ly / two_cosh_a)) + ly_sinh / two_cosh_a;
+      const Matrix bracket = (1.0 - a_tanh_2 * (v.cosh_ly / two_cosh_a)) + ly_sinh / two_cosh_a;
       S1 = S1 - (s_m5 * (lambda2 * v.cos_lx)) * bracket;
     }
     // S2, lines 37-38
@@ -233,26 +232,26 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Matrix& b, c
   const Matrix lambda2 = power(lambda, Matrix::scalar(2.0)), mu2 = power(mu, Matrix::scalar(2.0));
   const Matrix ly = lambda * y;
 
-  const Matrix a_tanh = times_by_parts(alpha, v.tanh_a), a_tanh_2 = plus_by_parts(a_tanh, Matrix::scalar(2.0));
+  const Matrix a_tanh = times_by_parts(alpha, v.tanh_a),
+               a_tanh_2 = plus_by_parts(a_tanh, Matrix::scalar(2.0));
   const Matrix two_cosh_a = times_by_parts(Matrix::scalar(2.0), v.cosh_a);
   const Matrix ly_sinh = times(ly, v.sinh_ly), two_cosh_ly = 2.0 * v.cosh_ly;
   const Matrix a_tanh_cosh = times(a_tanh, v.cosh_ly);
 
   // S1, lines 34-36
-  const Matrix bracket1 = (1.0 - times(a_tanh_2, rdivide(v.cosh_ly, two_cosh_a))) +
-                          rdivide(ly_sinh, two_cosh_a);
-  const Matrix S1 = minus_in_order(Matrix::scalar(0.0),
-                                   times(times(s_m5, times(lambda2, v.cos_lx)), bracket1));
+  const Matrix bracket1 =
+      (1.0 - times(a_tanh_2, rdivide(v.cosh_ly, two_cosh_a))) + rdivide(ly_sinh, two_cosh_a);
+  const Matrix S1 =
+      minus_in_order(Matrix::scalar(0.0), times(times(s_m5, times(lambda2, v.cos_lx)), bracket1));
   // S2, lines 37-38
   const Matrix bracket2 = (-times(a_tanh_2, v.cosh_ly) + two_cosh_ly) + ly_sinh;
-  const Matrix S2 = plus_in_order(
-      Matrix::scalar(0.0),
-      times(rdivide(times(times(s_m5, v.cos_lx), lambda2), two_cosh_a), bracket2));
+  const Matrix S2 =
+      plus_in_order(Matrix::scalar(0.0),
+                    times(rdivide(times(times(s_m5, v.cos_lx), lambda2), two_cosh_a), bracket2));
   // S3, lines 40-41, and S4, lines 42-43
   const Matrix factor_E = rdivide(times_by_parts(s_m, E_m), times_by_parts(m2, v.cosh_a));
   const Matrix S3 = minus_in_order(
-      Matrix::scalar(0.0),
-      times(times(times(factor_E, lambda2), v.cos_lx), ly_sinh - a_tanh_cosh));
+      Matrix::scalar(0.0), times(times(times(factor_E, lambda2), v.cos_lx), ly_sinh - a_tanh_cosh));
   const Matrix S4 = plus_in_order(
       Matrix::scalar(0.0),
       times(times(times(factor_E, v.cos_lx), lambda2), (two_cosh_ly + ly_sinh) - a_tanh_cosh));
@@ -288,10 +287,9 @@ void panel_linear_field(Var in[], Var out[]) {
   const Matrix c3 = (-b * b) / ((2 * pi * pi) * D);
 
   // The series, over the row of terms when x and a are 1 by 1.
-  const PanelSums s =
-      x.defined() && x.value().is_scalar() && a.value().is_scalar()
-          ? panel_series_by_rows<K>(x, a.value(), b, A, B, E, F)
-          : panel_series_by_term<K>(x, a.value(), b, A, B, E, F);
+  const PanelSums s = x.defined() && x.value().is_scalar() && a.value().is_scalar()
+                          ? panel_series_by_rows<K>(x, a.value(), b, A, B, E, F)
+                          : panel_series_by_term<K>(x, a.value(), b, A, B, E, F);
   const auto& [S1, S2, S3, S4, S5, S6] = s;
 
   eps_x = ((S1 * c1 + S3 * c2) + S5 * c3) * (-z);
