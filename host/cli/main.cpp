@@ -1,6 +1,4 @@
-#include <cstdio>
+// psens: the command line of the toolbox.
+#include "host/cli/program.hpp"
 
-int main() {
-  std::fputs("psens: the command line is being built\n", stderr);
-  return 1;
-}
+int main(int argc, char** argv) { return psens::cli::run_program(argc, argv); }

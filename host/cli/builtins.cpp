@@ -1,0 +1,257 @@
+#include "host/cli/builtins.hpp"
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <string>
+
+#include "host/cli/printf.hpp"
+#include "host/cli/values.hpp"
+#include "runtime/error.hpp"
+#include "runtime/ops.hpp"
+
+namespace psens::cli {
+
+using host::fail;
+using host::Host;
+
+namespace {
+
+void arity(const char* name, int nrhs, int least, int most, int nlhs, int most_out) {
+  if (nrhs < least) fail(std::string(name) + ": Not enough input arguments.");
+  if (nrhs > most) fail(std::string(name) + ": Too many input arguments.");
+  if (nlhs > most_out) fail(std::string(name) + ": Too many output arguments.");
+}
+
+void require_numeric(const char* name, const Matrix& x, int k) {
+  if (x.is_text())
+    fail(std::string(name) + ": argument " + std::to_string(k) + " must be numeric, not text.");
+}
+
+double real_scalar(const char* name, const Matrix& x, int k) {
+  require_numeric(name, x, k);
+  if (!x.is_scalar() || (x.is_complex() && x.imag(0) != 0))
+    fail(std::string(name) + ": argument " + std::to_string(k) + " must be a real scalar.");
+  return x.real(0);
+}
+
+// One extent of a size argument: a whole number, negative ones read as 0.
+std::size_t extent_of(const char* name, double v) {
+  if (std::isnan(v) || v != std::floor(v)) fail(std::string(name) + ": size inputs must be integers.");
+  if (v <= 0) return 0;
+  if (v > 1e15) fail(kOutOfMemory);
+  return static_cast<std::size_t>(v);
+}
+
+// The size that zeros, ones, Inf, NaN, pi take: (), (n), (m, n) or ([m n]).
+void size_args(const char* name, int nrhs, const Matrix* const in[], std::size_t& m,
+               std::size_t& n) {
+  if (nrhs > 2) fail(std::string(name) + ": Too many input arguments.");
+  m = n = 1;
+  if (nrhs == 0) return;
+  for (int k = 0; k < nrhs; ++k) require_numeric(name, *in[k], k + 1);
+  if (nrhs == 1) {
+    const Matrix& s = *in[0];
+    if (s.is_scalar()) {
+      m = n = extent_of(name, s.real(0));
+    } else if (s.numel() == 2) {
+      m = extent_of(name, s.real(0));
+      n = extent_of(name, s.real(1));
+    } else {
+      fail(std::string(name) + ": the size must be a scalar or a vector of two elements.");
+    }
+    return;
+  }
+  m = extent_of(name, real_scalar(name, *in[0], 1));
+  n = extent_of(name, real_scalar(name, *in[1], 2));
+}
+
+Matrix filled(std::size_t m, std::size_t n, double value) {
+  Matrix r(m, n);
+  for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = value;
+  return r;
+}
+
+template <const char* Name, double (*Value)()>
+void constant(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity(Name, nrhs, 0, 2, nlhs, 1);
+  std::size_t m, n;
+  size_args(Name, nrhs, in, m, n);
+  out[0] = filled(m, n, Value());
+}
+
+double zero() { return 0.0; }
+double one() { return 1.0; }
+double pi_value() { return mcmPi(); }
+double inf_value() { return std::numeric_limits<double>::infinity(); }
+double nan_value() { return std::numeric_limits<double>::quiet_NaN(); }
+double eps_value() { return std::numeric_limits<double>::epsilon(); }
+
+constexpr char kZeros[] = "zeros", kOnes[] = "ones", kPi[] = "pi", kInf[] = "Inf",
+               kInfLower[] = "inf", kNaN[] = "NaN", kNaNLower[] = "nan", kEps[] = "eps";
+
+void imaginary_unit(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
+  arity("i", nrhs, 0, 0, nlhs, 1);
+  out[0] = Matrix::scalar(cplx(0.0, 1.0));
+}
+
+void builtin_size(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("size", nrhs, 1, 2, nlhs, 16);
+  const Matrix& x = *in[0];
+  const double m = static_cast<double>(x.rows()), n = static_cast<double>(x.cols());
+  if (nrhs == 2) {
+    if (nlhs > 1) fail("size: Too many output arguments.");
+    const double d = real_scalar("size", *in[1], 2);
+    if (!(d >= 1) || d != std::floor(d)) fail("size: the dimension must be a positive integer.");
+    out[0] = Matrix::scalar(d == 1 ? m : d == 2 ? n : 1.0);
+    return;
+  }
+  if (nlhs <= 1) {
+    out[0] = Matrix::row({m, n});
+    return;
+  }
+  // [m, n] = size(x); further outputs are 1, as for any trailing dimension.
+  for (int k = 0; k < nlhs; ++k) out[k] = Matrix::scalar(k == 0 ? m : k == 1 ? n : 1.0);
+}
+
+void builtin_numel(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("numel", nrhs, 1, 1, nlhs, 1);
+  out[0] = Matrix::scalar(static_cast<double>(in[0]->numel()));
+}
+
+void builtin_length(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("length", nrhs, 1, 1, nlhs, 1);
+  out[0] = Matrix::scalar(static_cast<double>(mccGetLength(*in[0])));
+}
+
+void builtin_isempty(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("isempty", nrhs, 1, 1, nlhs, 1);
+  out[0] = Matrix::scalar(in[0]->empty() ? 1.0 : 0.0);
+}
+
+void builtin_linspace(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("linspace", nrhs, 2, 3, nlhs, 1);
+  const double a = real_scalar("linspace", *in[0], 1), b = real_scalar("linspace", *in[1], 2);
+  double count = 100;
+  if (nrhs == 3) count = std::floor(real_scalar("linspace", *in[2], 3));
+  if (std::isnan(count)) fail("linspace: the number of points must not be NaN.");
+  if (count > 1e15) fail(kOutOfMemory);
+  if (count < 1) {
+    out[0] = Matrix(1, 0);
+    return;
+  }
+  const auto n = static_cast<std::size_t>(count);
+  Matrix r(1, n);
+  if (n == 1) {
+    r.re()[0] = b;
+  } else {
+    const double step = (b - a) / static_cast<double>(n - 1);
+    for (std::size_t k = 0; k < n; ++k) r.re()[k] = a + static_cast<double>(k) * step;
+    r.re()[n - 1] = b;
+  }
+  out[0] = std::move(r);
+}
+
+void builtin_complex(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("complex", nrhs, 1, 2, nlhs, 1);
+  const Matrix& a = *in[0];
+  require_numeric("complex", a, 1);
+  if (nrhs == 1) {
+    Matrix r = a;
+    r.make_complex();  // keeps its imaginary part, zero or not
+    out[0] = std::move(r);
+    return;
+  }
+  const Matrix& b = *in[1];
+  require_numeric("complex", b, 2);
+  if (a.is_complex() || b.is_complex()) fail("complex: the inputs must be real.");
+  if (!a.is_scalar() && !b.is_scalar() && (a.rows() != b.rows() || a.cols() != b.cols()))
+    fail("complex: the inputs must have the same size (" + size_text(a) + " and " + size_text(b) +
+         ")");
+  const Matrix& shape = a.is_scalar() ? b : a;
+  Matrix r(shape.rows(), shape.cols(), true);
+  for (std::size_t k = 0; k < r.numel(); ++k) {
+    r.re()[k] = a.real(a.is_scalar() ? 0 : k);
+    r.im()[k] = b.real(b.is_scalar() ? 0 : k);
+  }
+  out[0] = std::move(r);
+}
+
+template <class F>
+Matrix real_map(const Matrix& x, F f) {
+  Matrix r(x.rows(), x.cols());
+  for (std::size_t k = 0; k < x.numel(); ++k) r.re()[k] = f(x.at(k));
+  return r;
+}
+
+void builtin_real(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("real", nrhs, 1, 1, nlhs, 1);
+  out[0] = real_map(*in[0], [](cplx z) { return z.real(); });
+}
+
+void builtin_imag(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("imag", nrhs, 1, 1, nlhs, 1);
+  out[0] = real_map(*in[0], [](cplx z) { return z.imag(); });
+}
+
+void builtin_abs(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("abs", nrhs, 1, 1, nlhs, 1);
+  const Matrix& x = *in[0];
+  if (x.is_complex())
+    out[0] = real_map(x, [](cplx z) { return std::abs(z); });
+  else
+    out[0] = real_map(x, [](cplx z) { return std::fabs(z.real()); });
+}
+
+void builtin_sprintf(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("sprintf", nrhs, 1, 64, nlhs, 1);
+  if (!in[0]->is_text()) fail("sprintf: the format must be text.");
+  std::vector<Matrix> args;
+  for (int k = 1; k < nrhs; ++k) args.push_back(*in[k]);
+  out[0] = Matrix::text(format_text(in[0]->to_string(), args));
+}
+
+}  // namespace
+
+void add_cli_builtins(Host& host) {
+  struct Entry {
+    const char* name;
+    host::Builtin fn;
+    const char* help;
+  };
+  static const Entry entries[] = {
+      {"size", builtin_size,
+       "d = size(x)  [rows, columns] of x\n"
+       "n = size(x, dim)  the extent along dimension dim (1 rows, 2 columns)\n"
+       "[m, n] = size(x)  rows and columns as two values"},
+      {"numel", builtin_numel, "n = numel(x)  number of elements of x"},
+      {"length", builtin_length, "n = length(x)  the larger of rows and columns; 0 for an empty x"},
+      {"isempty", builtin_isempty, "tf = isempty(x)  1 when x has no elements, else 0"},
+      {"zeros", constant<kZeros, zero>,
+       "z = zeros(n), zeros(m, n), zeros([m n])  a matrix of zeros (zeros alone: 0)"},
+      {"ones", constant<kOnes, one>, "z = ones(n), ones(m, n), ones([m n])  a matrix of ones"},
+      {"linspace", builtin_linspace,
+       "y = linspace(a, b)  100 points from a to b, equally spaced, as a row\n"
+       "y = linspace(a, b, n)  n points from a to b (the last one is b exactly)"},
+      {"complex", builtin_complex,
+       "z = complex(a, b)  a + b*i, complex even when b is 0 (arithmetic would drop a zero\n"
+       "imaginary part); z = complex(a) gives a an imaginary part of zeros.\n"
+       "A complex input selects the complex version of a plug-in."},
+      {"real", builtin_real, "y = real(z)  real part of each element"},
+      {"imag", builtin_imag, "y = imag(z)  imaginary part of each element (0 for real values)"},
+      {"abs", builtin_abs, "y = abs(x)  absolute value, the modulus for complex elements"},
+      {"sprintf", builtin_sprintf,
+       "s = sprintf(format, args...)  formats the arguments as fprintf does and returns the text"},
+      {"pi", constant<kPi, pi_value>, "p = pi  3.141592653589793 (pi(n), pi(m, n): a matrix of it)"},
+      {"Inf", constant<kInf, inf_value>, "x = Inf  positive infinity (Inf(m, n): a matrix of it)"},
+      {"inf", constant<kInfLower, inf_value>, "x = inf  positive infinity, as Inf"},
+      {"NaN", constant<kNaN, nan_value>, "x = NaN  not a number (NaN(m, n): a matrix of it)"},
+      {"nan", constant<kNaNLower, nan_value>, "x = nan  not a number, as NaN"},
+      {"eps", constant<kEps, eps_value>, "e = eps  2.2204e-16, the spacing of doubles at 1"},
+      {"i", imaginary_unit, "z = i  the imaginary unit (also written 1i, 2i, 3j)"},
+      {"j", imaginary_unit, "z = j  the imaginary unit, as i"},
+  };
+  for (const auto& e : entries) host.add_builtin(e.name, e.fn, host::Group::Builtins, e.help);
+}
+
+}  // namespace psens::cli

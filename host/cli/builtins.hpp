@@ -1,0 +1,13 @@
+// The built-in functions that the command line brings to the host's function table: size,
+// numel, length, isempty, zeros, ones, linspace, complex, real, imag, abs, sprintf and the
+// constants pi, Inf, NaN, eps, i, j. They are ordinary built-ins, callable by name from the
+// command line and from plug-ins alike.
+#pragma once
+
+#include "host/core/host.hpp"
+
+namespace psens::cli {
+
+void add_cli_builtins(host::Host& host);
+
+}  // namespace psens::cli

@@ -1,0 +1,223 @@
+#include "host/cli/display.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace psens::cli {
+
+namespace {
+
+constexpr std::size_t kLineWidth = 80;
+
+// Digits before the decimal point of x > 0 (negative for x < 0.1), 0 for x == 0.
+int digits_of(double x) {
+  return x == 0 ? 0 : static_cast<int>(std::floor(std::log10(x))) + 1;
+}
+
+// A value needing more significant digits than this in fixed notation is shown in e notation:
+// 7 in format short, 16 in format long.
+int max_significant(int prec) { return std::min(prec + prec / 2, 16); }
+
+// Digits left and right of the point that show `prec` significant digits of a number with
+// `digits` digits before the point.
+void left_right(int digits, int prec, int& ld, int& rd) {
+  if (digits > 0) {
+    ld = digits;
+    rd = prec > digits ? prec - digits : prec;
+  } else if (digits < 0) {
+    ld = 1;
+    rd = prec > digits ? prec - digits : prec;
+  } else {
+    ld = 1;
+    rd = prec > 1 ? prec - 1 : prec;
+  }
+}
+
+struct Layout {
+  enum Kind { Int, Fixed, Exp } kind = Int;
+  int prec = 5;
+  int rd = 0;   // decimals in fixed notation
+  int fw = 0;   // field width of a real element, or of the real part (with its sign)
+  int ifw = 0;  // field width of the imaginary part
+  std::size_t column_width = 0;
+};
+
+// The extent of a set of numbers: what the choice of notation depends on.
+struct Extent {
+  double max_abs = 0, min_abs = DBL_MAX;
+  bool all_int = true, inf_or_nan = false, any_finite = false;
+  void add(double v) {
+    if (!std::isfinite(v)) {
+      inf_or_nan = true;
+      return;
+    }
+    any_finite = true;
+    const double a = std::fabs(v);
+    max_abs = std::max(max_abs, a);
+    min_abs = std::min(min_abs, a);
+    if (v != std::nearbyint(v)) all_int = false;
+  }
+  double smallest() const { return any_finite ? min_abs : 0.0; }
+};
+
+// Digits of the exponent in e notation: 2, or 3 when some exponent reaches 100.
+int exponent_digits(double a, double b) {
+  auto big = [](double x) { return x != 0 && std::fabs(std::floor(std::log10(x))) >= 100; };
+  return big(a) || big(b) ? 3 : 2;
+}
+
+Layout real_layout(const Matrix& v, int prec) {
+  Extent e;
+  for (std::size_t k = 0; k < v.numel(); ++k) e.add(v.real(k));
+  Layout l;
+  l.prec = prec;
+  const int x_max = digits_of(e.max_abs), x_min = digits_of(e.smallest());
+  if (e.all_int) {
+    const int digits = std::max(x_max, x_min);
+    l.kind = digits > max_significant(prec) ? Layout::Exp : Layout::Int;
+    l.fw = digits <= 0 ? 2 : digits + 1;
+    if (e.inf_or_nan && l.fw < 4) l.fw = 4;
+  } else {
+    int ld_max, rd_max, ld_min, rd_min;
+    left_right(x_max, prec, ld_max, rd_max);
+    left_right(x_min, prec, ld_min, rd_min);
+    const int ld = std::max(ld_max, ld_min), rd = std::max(rd_max, rd_min);
+    l.kind = ld + rd > max_significant(prec) ? Layout::Exp : Layout::Fixed;
+    l.rd = rd;
+    l.fw = 1 + ld + 1 + rd;
+    if (e.inf_or_nan && l.fw < 4) l.fw = 4;
+  }
+  if (l.kind == Layout::Exp) l.fw = prec + 4 + exponent_digits(e.max_abs, e.smallest());
+  l.column_width = static_cast<std::size_t>(l.fw) + 2;
+  return l;
+}
+
+Layout complex_layout(const Matrix& v, int prec) {
+  Extent re, im;
+  for (std::size_t k = 0; k < v.numel(); ++k) {
+    re.add(v.real(k));
+    im.add(v.imag(k));
+  }
+  Layout l;
+  l.prec = prec;
+  const int x_max = digits_of(re.max_abs), x_min = digits_of(im.max_abs);
+  const bool inf_or_nan = re.inf_or_nan || im.inf_or_nan;
+  if (re.all_int && im.all_int) {
+    const int digits = std::max(x_max, x_min);
+    l.kind = digits > max_significant(prec) ? Layout::Exp : Layout::Int;
+    l.ifw = digits <= 0 ? 1 : digits;
+    if (inf_or_nan && l.ifw < 3) l.ifw = 3;
+  } else {
+    int ld_max, rd_max, ld_min, rd_min;
+    left_right(x_max, prec, ld_max, rd_max);
+    left_right(x_min, prec, ld_min, rd_min);
+    const int ld = std::max(ld_max, ld_min), rd = std::max(rd_max, rd_min);
+    l.kind = ld + rd > max_significant(prec) ? Layout::Exp : Layout::Fixed;
+    l.rd = rd;
+    l.ifw = ld + 1 + rd;
+    if (inf_or_nan && l.ifw < 4) l.ifw = 4;
+  }
+  if (l.kind == Layout::Exp) l.ifw = prec + 3 + exponent_digits(re.max_abs, im.max_abs);
+  l.fw = l.ifw + 1;
+  l.column_width = static_cast<std::size_t>(l.fw + l.ifw) + 7;
+  return l;
+}
+
+std::string number_text(double v, const Layout& l) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
+  if (v == 0) return "0";
+  char buf[64];
+  switch (l.kind) {
+    case Layout::Int: std::snprintf(buf, sizeof buf, "%.0f", v); break;
+    case Layout::Fixed: std::snprintf(buf, sizeof buf, "%.*f", l.rd, v); break;
+    case Layout::Exp: std::snprintf(buf, sizeof buf, "%.*e", l.prec - 1, v); break;
+  }
+  return buf;
+}
+
+std::string padded(const std::string& s, int width) {
+  const auto w = static_cast<std::size_t>(std::max(width, 0));
+  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+}
+
+// One element as it stands in its column (or alone, for a 1-by-1 value).
+std::string element_text(const Matrix& v, std::size_t k, const Layout& l, bool pad_real) {
+  if (!v.is_complex()) return pad_real ? padded(number_text(v.real(k), l), l.fw) : number_text(v.real(k), l);
+  const double im = v.imag(k);
+  std::string s = padded(number_text(v.real(k), l), l.fw);
+  s += im < 0 ? " - " : " + ";
+  s += padded(number_text(std::isnan(im) ? im : std::fabs(im), l), l.ifw);
+  s += 'i';
+  return s;
+}
+
+Layout layout_of(const Matrix& v, Format format) {
+  const int prec = precision_of(format);
+  return v.is_complex() ? complex_layout(v, prec) : real_layout(v, prec);
+}
+
+// The rows of a non-empty matrix, split into chunks of columns that fit the line.
+std::string matrix_body(const Matrix& v, Format format) {
+  const Layout l = layout_of(v, format);
+  const std::size_t m = v.rows(), n = v.cols();
+  std::size_t per_chunk = n;
+  if (n * l.column_width > kLineWidth) per_chunk = std::max<std::size_t>(1, kLineWidth / l.column_width);
+  std::string out;
+  for (std::size_t first = 0; first < n; first += per_chunk) {
+    const std::size_t last = std::min(n, first + per_chunk);
+    if (per_chunk < n) {
+      if (first != 0) out += '\n';
+      const std::size_t count = last - first;
+      if (count == 1)
+        out += " Column " + std::to_string(last) + ":\n\n";
+      else
+        out += " Columns " + std::to_string(first + 1) + (count == 2 ? " and " : " through ") +
+               std::to_string(last) + ":\n\n";
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+      for (std::size_t j = first; j < last; ++j) out += "  " + element_text(v, j * m + i, l, true);
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+std::string text_rows(const Matrix& v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.rows(); ++i) {
+    for (std::size_t j = 0; j < v.cols(); ++j)
+      out += static_cast<char>(static_cast<int>(v.real(j * v.rows() + i)));
+    out += '\n';
+  }
+  return out;
+}
+
+std::string empty_text(const Matrix& v) { return "[](" + std::to_string(v.rows()) + "x" + std::to_string(v.cols()) + ")"; }
+
+}  // namespace
+
+std::string display(const std::string& name, const Matrix& value, Format format) {
+  if (value.is_text()) {
+    if (value.empty()) return name + " = \n";
+    if (value.rows() == 1) return name + " = " + text_rows(value);
+    return name + " =\n\n" + text_rows(value) + "\n";
+  }
+  if (value.empty()) return name + " = " + empty_text(value) + "\n";
+  if (value.is_scalar())
+    return name + " = " + element_text(value, 0, layout_of(value, format), false) + "\n";
+  return name + " =\n\n" + matrix_body(value, format) + "\n";
+}
+
+std::string disp_text(const Matrix& value, Format format) {
+  if (value.is_text()) return value.empty() ? "\n" : text_rows(value);
+  if (value.empty()) return empty_text(value) + "\n";
+  if (value.is_scalar()) return element_text(value, 0, layout_of(value, format), false) + "\n";
+  return matrix_body(value, format);
+}
+
+}  // namespace psens::cli

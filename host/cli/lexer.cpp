@@ -1,0 +1,306 @@
+#include "host/cli/lexer.hpp"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace psens::cli {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+constexpr std::array<const char*, 14> kKeywords = {
+    "if",    "elseif",   "else",   "end",    "endif",  "for",      "endfor",
+    "while", "endwhile", "break",  "continue", "return", "function", "endfunction"};
+
+bool is_keyword(std::string_view word) {
+  for (const char* k : kKeywords)
+    if (word == k) return true;
+  return false;
+}
+
+// The operators, longest first so that the longest match wins.
+constexpr std::array<const char*, 26> kOperators = {
+    "==", "~=", "!=", "<=", ">=", "&&", "||", ".*", "./", ".\\", ".^", ".'", "+",
+    "-",  "*",  "/",  "\\", "^",  "<",  ">",  "&",  "|",  "~",  "!",  "=",  ":"};
+
+std::size_t operator_length(std::string_view at) {
+  for (const char* op : kOperators) {
+    const std::size_t n = std::strlen(op);
+    if (at.substr(0, n) == op) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Lexer::fail(const std::string& message, int line, int col) const {
+  throw ParseError{message, line, col, false};
+}
+
+std::string Lexer::line_text(int line) const {
+  std::size_t start = 0;
+  for (int l = 1; l < line && start < src_.size(); ++l) {
+    const std::size_t nl = src_.find('\n', start);
+    if (nl == std::string_view::npos) return "";
+    start = nl + 1;
+  }
+  std::size_t end = src_.find('\n', start);
+  if (end == std::string_view::npos) end = src_.size();
+  std::string text(src_.substr(start, end - start));
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
+}
+
+void Lexer::advance(std::size_t n) {
+  for (std::size_t k = 0; k < n && pos_ < src_.size(); ++k) {
+    if (src_[pos_] == '\n') {
+      ++line_;
+      col_ = 1;
+    } else {
+      ++col_;
+    }
+    ++pos_;
+  }
+}
+
+bool Lexer::skip_blanks() {
+  bool skipped = false;
+  for (;;) {
+    const char c = peek();
+    if (is_blank(c)) {
+      advance();
+      skipped = true;
+    } else if (c == '.' && peek(1) == '.' && peek(2) == '.') {
+      // A continuation: the rest of the line is a comment, the next line goes on.
+      while (pos_ < src_.size() && peek() != '\n') advance();
+      advance();
+      skipped = true;
+      continued_ = true;
+    } else if (c == '%' || c == '#') {
+      while (pos_ < src_.size() && peek() != '\n') advance();
+      skipped = true;
+    } else {
+      return skipped;
+    }
+  }
+}
+
+bool Lexer::value_ended() const {
+  switch (prev_) {
+    case Tok::Number:
+    case Tok::String:
+    case Tok::Ident:
+    case Tok::RParen:
+    case Tok::RBracket:
+      return true;
+    case Tok::Op:
+      return prev_text_ == "'" || prev_text_ == ".'";
+    case Tok::Keyword:
+      return prev_text_ == "end" && !brackets_.empty();
+    default:
+      return false;
+  }
+}
+
+bool Lexer::starts_value_in_matrix() const {
+  const char c = peek(), d = peek(1);
+  if (is_digit(c) || is_ident_start(c) || c == '\'' || c == '"' || c == '(' || c == '[') return true;
+  if (c == '.' && is_digit(d)) return true;
+  if ((c == '~' || c == '!') && d != '=') return true;
+  // `[1 -2]` holds two elements, `[1 - 2]` and `[1 -= 2]` do not.
+  if ((c == '+' || c == '-') && !is_blank(d) && d != '=' && d != '\n' && d != '\0') return true;
+  return false;
+}
+
+bool Lexer::command_syntax_follows() const {
+  std::size_t p = pos_;
+  if (p >= src_.size() || !is_blank(src_[p])) return false;
+  while (p < src_.size() && is_blank(src_[p])) ++p;
+  if (p >= src_.size()) return false;
+  const char c = src_[p];
+  if (c == '\n' || c == ';' || c == ',' || c == '%' || c == '#' || c == '(') return false;
+  if (c == '.' && p + 2 < src_.size() && src_[p + 1] == '.' && src_[p + 2] == '.') return false;
+  if (c == '\'') return true;
+  const std::size_t n = operator_length(src_.substr(p));
+  if (n > 0) {
+    if (src_.substr(p, n) == "=") return false;  // an assignment
+    const char after = p + n < src_.size() ? src_[p + n] : '\0';
+    // `a - b` is an expression; `hold -on` and `disp -5` are words.
+    return !(is_blank(after) || after == '\n' || after == '\0');
+  }
+  return true;
+}
+
+std::vector<std::string> Lexer::command_words() {
+  std::vector<std::string> words;
+  for (;;) {
+    while (is_blank(peek())) advance();
+    const char c = peek();
+    if (c == '\0' || c == '\n' || c == ';' || c == ',' || c == '%' || c == '#') break;
+    std::string word;
+    while (pos_ < src_.size()) {
+      const char w = peek();
+      if (is_blank(w) || w == '\n' || w == ';' || w == ',') break;
+      if (w == '\'') {
+        const int line = line_, col = col_;
+        advance();
+        for (;;) {
+          if (pos_ >= src_.size() || peek() == '\n') fail("unterminated string", line, col);
+          if (peek() == '\'') {
+            if (peek(1) != '\'') break;
+            advance();
+          }
+          word += peek();
+          advance();
+        }
+        advance();
+        continue;
+      }
+      word += w;
+      advance();
+    }
+    words.push_back(std::move(word));
+  }
+  prev_ = Tok::String;
+  prev_text_.clear();
+  return words;
+}
+
+Token Lexer::lex_number(Token t) {
+  const std::size_t start = pos_;
+  while (is_digit(peek())) advance();
+  // A dot belongs to the number unless it starts an element-wise operator (`2.*x`, `3.'`).
+  if (peek() == '.' && std::strchr("*/\\^'", peek(1)) == nullptr) {
+    advance();
+    while (is_digit(peek())) advance();
+  }
+  if (std::strchr("eEdD", peek()) != nullptr && peek() != '\0') {
+    const char sign = peek(1);
+    if (is_digit(sign) || ((sign == '+' || sign == '-') && is_digit(peek(2)))) {
+      advance(2);
+      while (is_digit(peek())) advance();
+    }
+  }
+  std::string text(src_.substr(start, pos_ - start));
+  for (char& c : text)
+    if (c == 'd' || c == 'D') c = 'e';
+  if (std::strchr("ijIJ", peek()) != nullptr && peek() != '\0' && !is_ident_char(peek(1))) {
+    t.imaginary = true;
+    advance();
+  }
+  if (is_ident_char(peek()) || (peek() == '.' && is_digit(peek(1))))
+    fail("invalid number '" + text + std::string(1, peek()) + "'", t.line, t.col);
+  // from_chars does not take a leading '.' the way MATLAB writes `.5`.
+  const std::string parse = text[0] == '.' ? "0" + text : text;
+  const auto res = std::from_chars(parse.data(), parse.data() + parse.size(), t.number);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Overflow reads as Inf, underflow as 0, as MATLAB reads such literals.
+    const bool tiny = parse.find("e-") != std::string::npos || parse.find("E-") != std::string::npos;
+    t.number = tiny ? 0.0 : HUGE_VAL;
+  } else if (res.ec != std::errc() || res.ptr != parse.data() + parse.size()) {
+    fail("invalid number '" + text + "'", t.line, t.col);
+  }
+  t.kind = Tok::Number;
+  t.text = std::move(text);
+  return t;
+}
+
+Token Lexer::lex_string(Token t, char quote) {
+  advance();
+  std::string text;
+  for (;;) {
+    if (pos_ >= src_.size() || peek() == '\n') fail("unterminated string", t.line, t.col);
+    char c = peek();
+    if (c == quote) {
+      if (peek(1) != quote) break;
+      advance();
+    } else if (quote == '"' && c == '\\' && pos_ + 1 < src_.size()) {
+      advance();
+      switch (peek()) {
+        case 'n': c = '\n'; break;
+        case 't': c = '\t'; break;
+        case 'r': c = '\r'; break;
+        case 'a': c = '\a'; break;
+        case '0': c = '\0'; break;
+        default: c = peek(); break;
+      }
+    }
+    text += c;
+    advance();
+  }
+  advance();
+  t.kind = Tok::String;
+  t.text = std::move(text);
+  return t;
+}
+
+Token Lexer::next() {
+  const bool spaced = skip_blanks();
+  Token t;
+  t.line = line_;
+  t.col = col_;
+  t.space_before = spaced;
+  if (spaced && in_matrix() && value_ended() && starts_value_in_matrix()) {
+    t.kind = Tok::Comma;  // a space between two elements
+    prev_ = Tok::Comma;
+    return t;
+  }
+  const char c = peek();
+  if (c != '\0') continued_ = false;
+  if (c == '\0') {
+    t.kind = Tok::End;
+  } else if (c == '\n') {
+    advance();
+    t.kind = in_matrix() ? Tok::Semicolon : Tok::Newline;
+  } else if (is_digit(c) || (c == '.' && is_digit(peek(1)))) {
+    t = lex_number(t);
+  } else if (is_ident_start(c)) {
+    const std::size_t start = pos_;
+    while (is_ident_char(peek())) advance();
+    t.text = std::string(src_.substr(start, pos_ - start));
+    t.kind = is_keyword(t.text) ? Tok::Keyword : Tok::Ident;
+  } else if (c == '"' || (c == '\'' && !(value_ended() && !(spaced && in_matrix())))) {
+    t = lex_string(t, c);
+  } else if (c == ',') {
+    advance();
+    t.kind = Tok::Comma;
+  } else if (c == ';') {
+    advance();
+    t.kind = Tok::Semicolon;
+  } else if (c == '(' || c == '[') {
+    advance();
+    brackets_.push_back(c);
+    t.kind = c == '(' ? Tok::LParen : Tok::LBracket;
+  } else if (c == ')' || c == ']') {
+    const char open = c == ')' ? '(' : '[';
+    if (brackets_.empty() || brackets_.back() != open)
+      fail(std::string("unbalanced '") + c + "'", t.line, t.col);
+    brackets_.pop_back();
+    advance();
+    t.kind = c == ')' ? Tok::RParen : Tok::RBracket;
+  } else if (c == '\'') {
+    advance();
+    t.kind = Tok::Op;
+    t.text = "'";
+  } else if (const std::size_t n = operator_length(src_.substr(pos_)); n > 0) {
+    t.kind = Tok::Op;
+    t.text = std::string(src_.substr(pos_, n));
+    if (t.text == "!=") t.text = "~=";
+    if (t.text == "!") t.text = "~";
+    advance(n);
+  } else {
+    fail(std::string("invalid character '") + c + "'", t.line, t.col);
+  }
+  prev_ = t.kind;
+  prev_text_ = t.kind == Tok::Op || t.kind == Tok::Keyword ? t.text : std::string();
+  return t;
+}
+
+}  // namespace psens::cli

@@ -1,0 +1,91 @@
+// The command line's lexer. It is pulled by the parser one token at a time, because MATLAB's
+// tokens depend on their context: inside [ ] a space separates elements (`[1 -2]` is two
+// elements, `[1 - 2]` one), a quote after a value is a transpose and elsewhere opens a string,
+// and a statement such as `format long` takes the rest of its line as words.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace psens::cli {
+
+enum class Tok {
+  End,        // end of input
+  Newline,    // end of a line outside brackets (a statement separator)
+  Comma,      // ',' or a space that separates elements inside [ ]
+  Semicolon,  // ';' or, inside [ ], a newline (a row separator)
+  Number,
+  String,
+  Ident,
+  Keyword,
+  Op,  // operators and punctuation: + - * / \ ^ .* ./ .\ .^ ' .' == ~= < <= > >= && || & | ~ = :
+  LParen,
+  RParen,
+  LBracket,
+  RBracket,
+};
+
+struct Token {
+  Tok kind = Tok::End;
+  std::string text;  // the operator, identifier, keyword or the string's characters
+  double number = 0;  // a Number's value
+  bool imaginary = false;  // a Number written with i or j
+  int line = 1, col = 1;
+  bool space_before = false;
+};
+
+// A located syntax error. `incomplete` tells that the input ended inside an open construct
+// (a bracket, a block) and may go on: the interactive prompt then reads another line.
+struct ParseError {
+  std::string message;
+  int line = 1, col = 1;
+  bool incomplete = false;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view source) : src_(source) {}
+
+  Token next();
+
+  // The words of a command-syntax statement (`format long`, `clear x y`, `help opt`), read from
+  // the current position up to the end of the statement; quotes group words.
+  std::vector<std::string> command_words();
+
+  // Whether the text after the identifier just read makes this statement command syntax: a
+  // space, then something that cannot continue an expression (`hold on`, `format long`, but not
+  // `x = 1`, `a - b`, `f (1)` or `x`).
+  bool command_syntax_follows() const;
+
+  // Brackets currently open ('(' or '['), innermost last.
+  const std::vector<char>& open_brackets() const { return brackets_; }
+  // The last thing read was a `...` continuation: the statement goes on on the next line.
+  bool continued() const { return continued_; }
+  std::string_view source() const { return src_; }
+  std::string line_text(int line) const;
+
+  [[noreturn]] void fail(const std::string& message, int line, int col) const;
+
+ private:
+  char peek(std::size_t ahead = 0) const {
+    return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : '\0';
+  }
+  void advance(std::size_t n = 1);
+  bool skip_blanks();  // spaces, tabs, continuations and comments; true when any were skipped
+  Token lex_number(Token t);
+  Token lex_string(Token t, char quote);
+  bool value_ended() const;  // the previous token ends a value (so ' is a transpose)
+  bool in_matrix() const { return !brackets_.empty() && brackets_.back() == '['; }
+  bool starts_value_in_matrix() const;
+
+  std::string_view src_;
+  std::size_t pos_ = 0;
+  int line_ = 1, col_ = 1;
+  std::vector<char> brackets_;
+  bool continued_ = false;
+  Tok prev_ = Tok::Newline;
+  std::string prev_text_;
+};
+
+}  // namespace psens::cli

@@ -1,0 +1,558 @@
+#include "host/cli/parser.hpp"
+
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace psens::cli {
+
+const char* op_text(Op op) {
+  switch (op) {
+    case Op::Add: return "+";
+    case Op::Sub: return "-";
+    case Op::Mul: return "*";
+    case Op::Div: return "/";
+    case Op::LDiv: return "\\";
+    case Op::Pow: return "^";
+    case Op::EMul: return ".*";
+    case Op::EDiv: return "./";
+    case Op::ELDiv: return ".\\";
+    case Op::EPow: return ".^";
+    case Op::Eq: return "==";
+    case Op::Ne: return "~=";
+    case Op::Lt: return "<";
+    case Op::Le: return "<=";
+    case Op::Gt: return ">";
+    case Op::Ge: return ">=";
+    case Op::And: return "&";
+    case Op::Or: return "|";
+    case Op::AndAnd: return "&&";
+    case Op::OrOr: return "||";
+    case Op::Neg: return "-";
+    case Op::Plus: return "+";
+    case Op::Not: return "~";
+    case Op::Transpose: return ".'";
+    case Op::CTranspose: return "'";
+  }
+  return "?";
+}
+
+namespace {
+
+// MATLAB's priorities, low to high. Equal left and right make an operator left-associative;
+// power is left-associative too (2^3^2 is 64) and binds tighter than a prefix minus, so -2^2 is
+// -4, while its right operand may itself start with a prefix minus (2^-1).
+struct Binary {
+  const char* text;
+  Op op;
+  int left, right;
+};
+constexpr Binary kBinary[] = {
+    {"||", Op::OrOr, 1, 1},   {"&&", Op::AndAnd, 2, 2}, {"|", Op::Or, 3, 3},
+    {"&", Op::And, 4, 4},     {"==", Op::Eq, 5, 5},     {"~=", Op::Ne, 5, 5},
+    {"<", Op::Lt, 5, 5},      {"<=", Op::Le, 5, 5},     {">", Op::Gt, 5, 5},
+    {">=", Op::Ge, 5, 5},     {"+", Op::Add, 7, 7},     {"-", Op::Sub, 7, 7},
+    {"*", Op::Mul, 8, 8},     {"/", Op::Div, 8, 8},     {"\\", Op::LDiv, 8, 8},
+    {".*", Op::EMul, 8, 8},   {"./", Op::EDiv, 8, 8},   {".\\", Op::ELDiv, 8, 8},
+    {"^", Op::Pow, 10, 11},   {".^", Op::EPow, 10, 11},
+};
+constexpr int kRangePriority = 6;  // a:b and a:s:b, between comparisons and + -
+constexpr int kUnaryPriority = 9;  // prefix - + ~
+
+class Parser {
+ public:
+  Parser(std::string_view source, const IsVariable& is_variable)
+      : lex_(source), is_variable_(is_variable) {
+    advance();
+  }
+
+  // program := { statement }
+  Block program() {
+    Block block = statements({});
+    if (cur_.kind != Tok::End) unexpected();
+    return block;
+  }
+
+ private:
+  // ---- tokens -----------------------------------------------------------------------------------
+
+  void advance() {
+    if (ahead_) {
+      cur_ = std::move(*ahead_);
+      ahead_.reset();
+    } else {
+      cur_ = lex_.next();
+    }
+  }
+  const Token& peek_next() {
+    if (!ahead_) ahead_ = lex_.next();
+    return *ahead_;
+  }
+  bool is_op(const char* text) const { return cur_.kind == Tok::Op && cur_.text == text; }
+  bool is_keyword(const char* text) const {
+    return cur_.kind == Tok::Keyword && cur_.text == text;
+  }
+
+  [[noreturn]] void error_here(const std::string& message) const {
+    ParseError e{message, cur_.line, cur_.col, false};
+    e.incomplete = cur_.kind == Tok::End &&
+                   (!lex_.open_brackets().empty() || blocks_ > 0 || lex_.continued());
+    throw e;
+  }
+  static std::string describe(const Token& t) {
+    switch (t.kind) {
+      case Tok::End: return "end of input";
+      case Tok::Newline: return "end of line";
+      case Tok::Comma: return "','";
+      case Tok::Semicolon: return "';'";
+      case Tok::Number: return "number " + t.text;
+      case Tok::String: return "string";
+      case Tok::LParen: return "'('";
+      case Tok::RParen: return "')'";
+      case Tok::LBracket: return "'['";
+      case Tok::RBracket: return "']'";
+      default: return "'" + t.text + "'";
+    }
+  }
+  [[noreturn]] void unexpected() const { error_here("unexpected " + describe(cur_)); }
+  void expect(Tok kind, const char* what) {
+    if (cur_.kind != kind) error_here(std::string("expected ") + what + ", found " + describe(cur_));
+    advance();
+  }
+
+  struct Depth {
+    Parser& p;
+    explicit Depth(Parser& parser) : p(parser) {
+      if (++p.depth_ > kMaxNesting) p.error_here("nesting too deep");
+    }
+    ~Depth() { --p.depth_; }
+  };
+
+  bool known_variable(const std::string& name) const {
+    return assigned_.count(name) != 0 || (is_variable_ && is_variable_(name));
+  }
+
+  // ---- statements -------------------------------------------------------------------------------
+
+  bool at_terminator(const std::vector<const char*>& terminators) const {
+    if (cur_.kind != Tok::Keyword) return false;
+    for (const char* t : terminators)
+      if (cur_.text == t) return true;
+    return false;
+  }
+
+  // statements := { separator | statement } up to one of the terminating keywords
+  Block statements(const std::vector<const char*>& terminators) {
+    Block block;
+    for (;;) {
+      while (cur_.kind == Tok::Newline || cur_.kind == Tok::Semicolon || cur_.kind == Tok::Comma)
+        advance();
+      if (cur_.kind == Tok::End || at_terminator(terminators)) return block;
+      if (cur_.kind == Tok::Keyword && !terminators.empty() && is_block_end(cur_.text)) unexpected();
+      block.push_back(statement());
+    }
+  }
+  static bool is_block_end(const std::string& k) {
+    return k == "end" || k == "endif" || k == "endfor" || k == "endwhile" || k == "else" ||
+           k == "elseif" || k == "endfunction";
+  }
+
+  // The end of a statement: ';' silences it; ',' or a newline lets it show its value.
+  void finish(Stmt& s) {
+    if (cur_.kind == Tok::Semicolon) {
+      s.print = false;
+      advance();
+    } else if (cur_.kind == Tok::Comma || cur_.kind == Tok::Newline) {
+      advance();
+    } else if (cur_.kind != Tok::End && cur_.kind != Tok::Keyword) {
+      unexpected();
+    }
+  }
+
+  StmtPtr statement() {
+    Depth depth(*this);
+    if (cur_.kind == Tok::Keyword) return keyword_statement();
+    if (cur_.kind == Tok::LBracket && multi_assignment_follows()) return multi_assignment();
+    if (cur_.kind == Tok::Ident && !known_variable(cur_.text) && lex_.command_syntax_follows()) {
+      // command := NAME word { word }
+      auto s = std::make_unique<Stmt>(StmtKind::Command, cur_.line, cur_.col);
+      s->name = cur_.text;
+      s->words = lex_.command_words();
+      advance();
+      finish(*s);
+      return s;
+    }
+    const int line = cur_.line, col = cur_.col;
+    ExprPtr e = expression();
+    if (is_op("=")) {
+      // assignment := target '=' expression
+      if (e->kind != ExprKind::Name && e->kind != ExprKind::NameIndex)
+        error_here("the left side of '=' must be a variable or an indexed variable");
+      advance();
+      auto s = std::make_unique<Stmt>(StmtKind::Assign, line, col);
+      s->targets.push_back(target_of(std::move(e)));
+      s->expr = expression();
+      finish(*s);
+      return s;
+    }
+    auto s = std::make_unique<Stmt>(StmtKind::Expr, line, col);
+    s->expr = std::move(e);
+    finish(*s);
+    return s;
+  }
+
+  Target target_of(ExprPtr e) {
+    Target t;
+    t.name = e->name;
+    t.line = e->line;
+    t.col = e->col;
+    if (e->kind == ExprKind::NameIndex) {
+      t.indexed = true;
+      t.index = std::move(e->args);
+    }
+    assigned_.insert(t.name);
+    return t;
+  }
+
+  // Looks past the brackets for '=': `[a, b] = f(x)` assigns, `[a, b]` is a matrix.
+  bool multi_assignment_follows() {
+    const Lexer saved = lex_;
+    const std::optional<Token> saved_ahead = ahead_;
+    int depth = 0;
+    bool result = false;
+    try {
+      Token t = ahead_ ? *ahead_ : lex_.next();
+      for (;;) {
+        if (t.kind == Tok::LBracket || t.kind == Tok::LParen) ++depth;
+        if (t.kind == Tok::RBracket || t.kind == Tok::RParen) {
+          if (depth == 0) {
+            const Token after = lex_.next();
+            result = after.kind == Tok::Op && after.text == "=";
+            break;
+          }
+          --depth;
+        }
+        if (t.kind == Tok::End || t.kind == Tok::Newline) break;
+        t = lex_.next();
+      }
+    } catch (const ParseError&) {
+      result = false;
+    }
+    lex_ = saved;
+    ahead_ = saved_ahead;
+    return result;
+  }
+
+  // multi_assignment := '[' target { ',' target } ']' '=' expression
+  StmtPtr multi_assignment() {
+    auto s = std::make_unique<Stmt>(StmtKind::Assign, cur_.line, cur_.col);
+    advance();
+    for (;;) {
+      if (is_op("~")) {
+        Target t;
+        t.ignore = true;
+        t.line = cur_.line;
+        t.col = cur_.col;
+        advance();
+        s->targets.push_back(std::move(t));
+      } else if (cur_.kind == Tok::Ident) {
+        ExprPtr e = postfix(name());
+        if (e->kind != ExprKind::Name && e->kind != ExprKind::NameIndex)
+          error_here("expected a variable name");
+        s->targets.push_back(target_of(std::move(e)));
+      } else {
+        error_here("expected a variable name, found " + describe(cur_));
+      }
+      if (cur_.kind == Tok::Comma) {
+        advance();
+        continue;
+      }
+      if (cur_.kind == Tok::RBracket) break;
+      error_here("expected ',' or ']', found " + describe(cur_));
+    }
+    advance();
+    if (!is_op("=")) error_here("expected '='");
+    advance();
+    s->expr = expression();
+    finish(*s);
+    return s;
+  }
+
+  StmtPtr keyword_statement() {
+    const std::string k = cur_.text;
+    const int line = cur_.line, col = cur_.col;
+    if (k == "if") return if_statement();
+    if (k == "for") return for_statement();
+    if (k == "while") return while_statement();
+    if (k == "function" || k == "endfunction")
+      error_here("function definitions are not supported at the command line; write a plug-in");
+    if (k == "break" || k == "continue" || k == "return") {
+      if (k != "return" && loops_ == 0) error_here("'" + k + "' outside a loop");
+      auto s = std::make_unique<Stmt>(
+          k == "break" ? StmtKind::Break : k == "continue" ? StmtKind::Continue : StmtKind::Return,
+          line, col);
+      advance();
+      finish(*s);
+      return s;
+    }
+    unexpected();
+  }
+
+  void end_block(const char* own_end) {
+    if (!(is_keyword("end") || is_keyword(own_end)))
+      error_here(std::string("expected 'end', found ") + describe(cur_));
+    advance();
+  }
+
+  // if := 'if' expr body { 'elseif' expr body } [ 'else' body ] 'end'
+  StmtPtr if_statement() {
+    auto s = std::make_unique<Stmt>(StmtKind::If, cur_.line, cur_.col);
+    ++blocks_;
+    do {
+      advance();  // 'if' or 'elseif'
+      ExprPtr condition = expression();
+      Block body = statements({"elseif", "else", "end", "endif"});
+      s->clauses.emplace_back(std::move(condition), std::move(body));
+    } while (is_keyword("elseif"));
+    if (is_keyword("else")) {
+      advance();
+      s->body = statements({"end", "endif"});
+    }
+    end_block("endif");
+    --blocks_;
+    finish(*s);
+    return s;
+  }
+
+  // for := 'for' NAME '=' expr body 'end'   (also 'for (NAME = expr)')
+  StmtPtr for_statement() {
+    auto s = std::make_unique<Stmt>(StmtKind::For, cur_.line, cur_.col);
+    ++blocks_;
+    advance();
+    const bool parenthesized = cur_.kind == Tok::LParen;
+    if (parenthesized) advance();
+    if (cur_.kind != Tok::Ident) error_here("expected the loop variable, found " + describe(cur_));
+    s->name = cur_.text;
+    assigned_.insert(s->name);
+    advance();
+    if (!is_op("=")) error_here("expected '=' after the loop variable");
+    advance();
+    s->expr = expression();
+    if (parenthesized) expect(Tok::RParen, "')'");
+    ++loops_;
+    s->body = statements({"end", "endfor"});
+    --loops_;
+    end_block("endfor");
+    --blocks_;
+    finish(*s);
+    return s;
+  }
+
+  // while := 'while' expr body 'end'
+  StmtPtr while_statement() {
+    auto s = std::make_unique<Stmt>(StmtKind::While, cur_.line, cur_.col);
+    ++blocks_;
+    advance();
+    s->expr = expression();
+    ++loops_;
+    s->body = statements({"end", "endwhile"});
+    --loops_;
+    end_block("endwhile");
+    --blocks_;
+    finish(*s);
+    return s;
+  }
+
+  // ---- expressions ------------------------------------------------------------------------------
+
+  ExprPtr expression() { return subexpr(0); }
+
+  static const Binary* binary_of(const Token& t) {
+    if (t.kind != Tok::Op) return nullptr;
+    for (const Binary& b : kBinary)
+      if (t.text == b.text) return &b;
+    return nullptr;
+  }
+
+  // subexpr := (prefix subexpr | primary) { binop subexpr } with binop.left > limit
+  ExprPtr subexpr(int limit) {
+    Depth depth(*this);
+    ExprPtr left;
+    if (is_op("-") || is_op("+") || is_op("~")) {
+      const Op op = is_op("-") ? Op::Neg : is_op("+") ? Op::Plus : Op::Not;
+      auto e = std::make_unique<Expr>(ExprKind::Unary, cur_.line, cur_.col);
+      e->op = op;
+      advance();
+      e->args.push_back(subexpr(kUnaryPriority));
+      left = std::move(e);
+    } else {
+      left = postfix(primary());
+    }
+    for (;;) {
+      if (is_op(":") && kRangePriority > limit && !colon_ends_subscript()) {
+        auto r = std::make_unique<Expr>(ExprKind::Range, left->line, left->col);
+        advance();
+        r->args.push_back(std::move(left));
+        r->args.push_back(subexpr(kRangePriority));
+        if (is_op(":") && !colon_ends_subscript()) {
+          advance();
+          r->args.push_back(subexpr(kRangePriority));
+        }
+        left = std::move(r);
+        continue;
+      }
+      const Binary* b = binary_of(cur_);
+      if (b == nullptr || b->left <= limit) return left;
+      auto e = std::make_unique<Expr>(ExprKind::Binary, cur_.line, cur_.col);
+      e->op = b->op;
+      advance();
+      e->args.push_back(std::move(left));
+      e->args.push_back(subexpr(b->right));
+      left = std::move(e);
+    }
+  }
+
+  // A ':' directly before ',' or ')' in a subscript is a lone colon, not a range.
+  bool colon_ends_subscript() {
+    if (subscripts_ == 0) return false;
+    const Token& n = peek_next();
+    return n.kind == Tok::Comma || n.kind == Tok::RParen;
+  }
+
+  ExprPtr name() {
+    auto e = std::make_unique<Expr>(ExprKind::Name, cur_.line, cur_.col);
+    e->name = cur_.text;
+    advance();
+    return e;
+  }
+
+  // primary := NUMBER | STRING | NAME | '(' expr ')' | matrix | 'end' (in a subscript)
+  ExprPtr primary() {
+    switch (cur_.kind) {
+      case Tok::Number: {
+        auto e = std::make_unique<Expr>(ExprKind::Number, cur_.line, cur_.col);
+        e->value = cur_.imaginary ? Matrix::scalar(cplx(0.0, cur_.number))
+                                  : Matrix::scalar(cur_.number);
+        advance();
+        return e;
+      }
+      case Tok::String: {
+        auto e = std::make_unique<Expr>(ExprKind::String, cur_.line, cur_.col);
+        e->value = Matrix::text(cur_.text);
+        advance();
+        return e;
+      }
+      case Tok::Ident:
+        return name();
+      case Tok::LParen: {
+        advance();
+        ExprPtr e = expression();
+        expect(Tok::RParen, "')'");
+        return e;
+      }
+      case Tok::LBracket:
+        return matrix();
+      case Tok::Keyword:
+        if (cur_.text == "end" && subscripts_ > 0) {
+          auto e = std::make_unique<Expr>(ExprKind::End, cur_.line, cur_.col);
+          advance();
+          return e;
+        }
+        break;
+      default:
+        break;
+    }
+    if (cur_.kind == Tok::End || cur_.kind == Tok::Newline || cur_.kind == Tok::Semicolon ||
+        cur_.kind == Tok::Comma || cur_.kind == Tok::RParen || cur_.kind == Tok::RBracket)
+      error_here("expected an expression, found " + describe(cur_));
+    unexpected();
+  }
+
+  // postfix := primary { '(' args ')' | "'" | ".'" }
+  ExprPtr postfix(ExprPtr e) {
+    for (;;) {
+      if (cur_.kind == Tok::LParen) {
+        auto ix = std::make_unique<Expr>(
+            e->kind == ExprKind::Name ? ExprKind::NameIndex : ExprKind::Index, e->line, e->col);
+        if (e->kind == ExprKind::Name)
+          ix->name = std::move(e->name);
+        else
+          ix->args.push_back(std::move(e));
+        advance();
+        ++subscripts_;
+        if (cur_.kind != Tok::RParen) {
+          for (;;) {
+            if (is_op(":") && colon_ends_subscript()) {
+              ix->args.push_back(std::make_unique<Expr>(ExprKind::Colon, cur_.line, cur_.col));
+              advance();
+            } else {
+              ix->args.push_back(expression());
+            }
+            if (cur_.kind == Tok::Comma) {
+              advance();
+              continue;
+            }
+            break;
+          }
+        }
+        --subscripts_;
+        expect(Tok::RParen, "',' or ')'");
+        e = std::move(ix);
+      } else if (is_op("'") || is_op(".'")) {
+        auto t = std::make_unique<Expr>(ExprKind::Postfix, cur_.line, cur_.col);
+        t->op = is_op("'") ? Op::CTranspose : Op::Transpose;
+        t->args.push_back(std::move(e));
+        advance();
+        e = std::move(t);
+      } else {
+        return e;
+      }
+    }
+  }
+
+  // matrix := '[' { row (';' | NEWLINE) } ']';  row := expr { ',' expr }
+  ExprPtr matrix() {
+    auto e = std::make_unique<Expr>(ExprKind::Matrix, cur_.line, cur_.col);
+    advance();
+    std::vector<ExprPtr> row;
+    for (;;) {
+      if (cur_.kind == Tok::RBracket) break;
+      if (cur_.kind == Tok::Semicolon) {
+        if (!row.empty()) e->rows.push_back(std::move(row));
+        row.clear();
+        advance();
+        continue;
+      }
+      if (cur_.kind == Tok::Comma) {
+        if (row.empty()) error_here("expected an element before ','");
+        advance();
+        if (cur_.kind == Tok::Comma) error_here("expected an element after ','");
+        continue;
+      }
+      row.push_back(expression());
+      if (cur_.kind != Tok::Comma && cur_.kind != Tok::Semicolon && cur_.kind != Tok::RBracket)
+        error_here("expected ',', ';' or ']', found " + describe(cur_));
+    }
+    if (!row.empty()) e->rows.push_back(std::move(row));
+    advance();
+    return e;
+  }
+
+  Lexer lex_;
+  const IsVariable& is_variable_;
+  Token cur_;
+  std::optional<Token> ahead_;
+  std::set<std::string> assigned_;
+  int depth_ = 0;
+  int blocks_ = 0;
+  int loops_ = 0;
+  int subscripts_ = 0;
+};
+
+}  // namespace
+
+Block parse(std::string_view source, const IsVariable& is_variable) {
+  return Parser(source, is_variable).program();
+}
+
+}  // namespace psens::cli

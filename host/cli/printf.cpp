@@ -1,0 +1,224 @@
+#include "host/cli/printf.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <variant>
+
+namespace psens::cli {
+
+namespace {
+
+struct Conversion {
+  std::string flags;
+  std::string width, precision;  // as written, possibly empty
+  char type = 'd';
+};
+
+// The format as literal texts and conversions, in order.
+using Piece = std::variant<std::string, Conversion>;
+
+std::vector<Piece> pieces_of(const std::string& f) {
+  std::vector<Piece> pieces;
+  std::string literal;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') {
+      literal += f[i];
+      continue;
+    }
+    if (i + 1 < f.size() && f[i + 1] == '%') {
+      literal += '%';
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    Conversion c;
+    while (j < f.size() && std::string("-+ 0#").find(f[j]) != std::string::npos) c.flags += f[j++];
+    while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) c.width += f[j++];
+    if (j < f.size() && f[j] == '.') {
+      ++j;
+      c.precision = "0";
+      std::string p;
+      while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) p += f[j++];
+      if (!p.empty()) c.precision = p;
+    }
+    // Length modifiers carry no meaning for doubles.
+    while (j < f.size() && (f[j] == 'l' || f[j] == 'h')) ++j;
+    if (j < f.size() && std::string("diufFeEgGxXoscaA").find(f[j]) != std::string::npos) {
+      c.type = f[j];
+      if (!literal.empty()) pieces.emplace_back(std::move(literal));
+      literal.clear();
+      pieces.emplace_back(c);
+      i = j;
+    } else {
+      // Not a conversion: kept as written.
+      literal += f.substr(i, j - i + (j < f.size() ? 1 : 0));
+      i = j < f.size() ? j : f.size() - 1;
+    }
+  }
+  if (!literal.empty()) pieces.emplace_back(std::move(literal));
+  return pieces;
+}
+
+// An argument element: a number, or a whole text argument (which %s takes at once).
+struct Item {
+  bool is_text = false;
+  double number = 0;
+  std::string text;
+};
+
+std::string spec(const Conversion& c, const char* type, bool with_precision = true) {
+  std::string s = "%" + c.flags + c.width;
+  if (with_precision && !c.precision.empty()) s += "." + c.precision;
+  return s + type;
+}
+
+template <class T>
+std::string print(const std::string& spec, T value) {
+  const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+  if (n <= 0) return "";
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), spec.c_str(), value);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string print_string(const Conversion& c, const std::string& s) {
+  return print(spec(c, "s"), s.c_str());
+}
+
+std::string print_number(const Conversion& c, double v) {
+  if (!std::isfinite(v)) {
+    // Inf and NaN read the same in every numeric conversion, in the field's width.
+    Conversion t = c;
+    t.precision.clear();
+    return print_string(t, std::isnan(v) ? "NaN" : v < 0 ? "-Inf" : "Inf");
+  }
+  switch (c.type) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o': {
+      const bool integral = v == std::floor(v) && std::fabs(v) < 9.2e18;
+      if (!integral || ((c.type == 'x' || c.type == 'X' || c.type == 'o') && v < 0)) {
+        // A value that is not a whole number is shown as %g would show it.
+        return print(spec(c, "g", false), v);
+      }
+      if (c.type == 'x' || c.type == 'X' || c.type == 'o') {
+        const char t[] = {'l', 'l', c.type, '\0'};
+        return print(spec(c, t), static_cast<unsigned long long>(v));
+      }
+      return print(spec(c, "lld"), static_cast<long long>(v));
+    }
+    case 's': {
+      if (v == std::floor(v) && v >= 0 && v < 256) return print_string(c, std::string(1, static_cast<char>(v)));
+      Conversion g = c;
+      g.precision.clear();
+      return print(spec(g, "g"), v);
+    }
+    case 'c':
+      if (v == std::floor(v) && v >= 0 && v < 256) return print(spec(c, "c", false), static_cast<int>(v));
+      return print(spec(c, "g", false), v);
+    default: {
+      const char t[] = {c.type, '\0'};
+      return print(spec(c, t), v);
+    }
+  }
+}
+
+}  // namespace
+
+std::string unescape(const std::string& t) {
+  std::string out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '\\' || i + 1 >= t.size()) {
+      out += t[i];
+      continue;
+    }
+    const char c = t[++i];
+    switch (c) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'a': out += '\a'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'v': out += '\v'; break;
+      case '\\': out += '\\'; break;
+      case 'x': {
+        int v = 0, n = 0;
+        while (n < 2 && i + 1 < t.size() && std::isxdigit(static_cast<unsigned char>(t[i + 1]))) {
+          const char h = t[++i];
+          v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+          ++n;
+        }
+        if (n == 0) out += "\\x";
+        else out += static_cast<char>(v);
+        break;
+      }
+      default:
+        if (c >= '0' && c <= '7') {
+          int v = c - '0', n = 1;
+          while (n < 3 && i + 1 < t.size() && t[i + 1] >= '0' && t[i + 1] <= '7') {
+            v = v * 8 + (t[++i] - '0');
+            ++n;
+          }
+          out += static_cast<char>(v);
+        } else {
+          out += c;  // \" \' and unknown escapes stand for the character itself
+        }
+    }
+  }
+  return out;
+}
+
+std::string format_text(const std::string& format, const std::vector<Matrix>& args) {
+  const std::vector<Piece> pieces = pieces_of(unescape(format));
+  std::deque<Item> items;
+  for (const Matrix& a : args) {
+    if (a.is_text()) {
+      items.push_back({true, 0, a.to_string()});
+    } else {
+      for (std::size_t k = 0; k < a.numel(); ++k) items.push_back({false, a.real(k), {}});
+    }
+  }
+  bool has_conversion = false;
+  for (const Piece& p : pieces) has_conversion = has_conversion || std::holds_alternative<Conversion>(p);
+  std::string out;
+  if (!has_conversion || items.empty()) {
+    // Without arguments the conversions print nothing and the text is printed once.
+    for (const Piece& p : pieces)
+      if (const auto* s = std::get_if<std::string>(&p)) out += *s;
+    return out;
+  }
+  while (!items.empty()) {
+    for (const Piece& p : pieces) {
+      if (const auto* s = std::get_if<std::string>(&p)) {
+        out += *s;
+        continue;
+      }
+      const Conversion& c = std::get<Conversion>(p);
+      if (items.empty()) return out;  // output stops at the first conversion without data
+      Item item = std::move(items.front());
+      items.pop_front();
+      if (item.is_text) {
+        if (c.type == 's') {
+          out += print_string(c, item.text);
+          continue;
+        }
+        // A number conversion takes a text one character at a time.
+        for (std::size_t k = item.text.size(); k-- > 1;)
+          items.push_front({false, static_cast<double>(static_cast<unsigned char>(item.text[k])), {}});
+        if (item.text.empty()) continue;
+        item = {false, static_cast<double>(static_cast<unsigned char>(item.text[0])), {}};
+      }
+      out += print_number(c, item.number);
+    }
+  }
+  return out;
+}
+
+}  // namespace psens::cli

@@ -1,0 +1,142 @@
+#include "host/cli/program.hpp"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "host/cli/builtins.hpp"
+#include "host/cli/session.hpp"
+#include "host/core/host.hpp"
+#include "host/graphics/render.hpp"
+
+#ifndef PSENS_VERSION
+#define PSENS_VERSION "unknown"
+#endif
+#ifndef PSENS_PLUGIN_INSTALL_DIR
+#define PSENS_PLUGIN_INSTALL_DIR "lib/psens/plugins"
+#endif
+
+namespace psens::cli {
+
+namespace {
+
+// Set by Ctrl-C at the prompt; the interpreter stops the running loop when it sees it.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+// A loop of the command line checks the flag; a running plug-in stops at its next call by name.
+extern "C" void on_interrupt(int) {
+  g_interrupted = 1;
+  host::request_interrupt();
+}
+
+constexpr const char* kDescription =
+    "psens " PSENS_VERSION
+    " - design of piezoresistive silicon pressure sensors.\n"
+    "A MATLAB-style command line over the strain, sensor and study functions (plug-ins),\n"
+    "the built-ins and graphics. Without FILE or -e it reads statements at a prompt.";
+
+constexpr const char* kExamples = R"(
+Examples:
+  psens
+  psens -e 'format long; [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3)'
+  psens -o opt.svg -e 'opt(1, [15 1 5 1000 20 100 10 27])'
+  psens --path ./my_plugins design.m
+At the prompt, 'help' lists the functions and 'help NAME' shows one of them.)";
+
+// The install tree's plug-in directory, relative to the installed program: lib/psens/plugins
+// or, under a multiarch prefix, lib/<triplet>/psens/plugins.
+void add_install_plugin_dir(host::Host& host) {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  const auto dir = exe.parent_path().parent_path() / PSENS_PLUGIN_INSTALL_DIR;
+  if (std::filesystem::is_directory(dir, ec)) host.add_plugin_dir(dir.lexically_normal().string());
+}
+
+}  // namespace
+
+int write_figure_at_end(host::Host& host, const std::string& output, int status,
+                        std::ostream& err) {
+  const auto& figure = host.figure();
+  std::string path = output;
+  if (path.empty()) {
+    if (!figure.has_unwritten_changes()) return status;
+    path = "figure1.png";
+  }
+  try {
+    host::graphics::write_figure(figure, path);
+  } catch (const host::Error& e) {
+    err << "error: " << e.message << "\n";
+    return 1;
+  }
+  if (output.empty()) err << "psens: the figure was not written anywhere; wrote it to " << path << "\n";
+  return status;
+}
+
+int run_program(int argc, char** argv) {
+  CLI::App app{kDescription, "psens"};
+  std::string eval_text, file, output;
+  std::vector<std::string> paths;
+  auto* eval_opt = app.add_option("-e,--eval", eval_text, "run STATEMENTS and exit")
+                       ->type_name("STATEMENTS");
+  app.add_option("file", file, "a script to run (FILE.m)")->type_name("FILE");
+  app.add_option("--path", paths, "search DIR for plug-ins first (repeatable)")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory)
+      ->take_last()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("-o,--output", output,
+                 "write the current figure to FILE when the run ends (.png .svg .pdf .json)")
+      ->type_name("FILE");
+  app.set_version_flag("--version", "psens " PSENS_VERSION);
+  app.footer(kExamples);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    std::cerr << "error: " << e.what() << "\n(psens --help lists the options)\n";
+    return 1;
+  }
+  if (eval_opt->count() > 0 && !file.empty()) {
+    std::cerr << "error: give either -e STATEMENTS or a script FILE, not both\n";
+    return 1;
+  }
+
+  host::Host host;
+  add_cli_builtins(host);
+  add_install_plugin_dir(host);
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    std::error_code ec;
+    host.add_plugin_dir(std::filesystem::absolute(*it, ec).lexically_normal().string());
+  }
+
+  Session session(host, std::cout, std::cerr);
+  session.set_finish(
+      [&](int status) { return write_figure_at_end(host, output, status, std::cerr); });
+  if (eval_opt->count() > 0) return session.run_eval(eval_text);
+  if (!file.empty()) return session.run_file(file);
+
+  const bool tty = isatty(STDIN_FILENO) != 0;
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  session.interpreter().set_interrupt_flag(&g_interrupted);
+  session.set_before_entry([] {
+    g_interrupted = 0;
+    host::clear_interrupt();
+  });
+  if (tty) {
+    auto reader = terminal_reader();
+    const int status = session.run_interactive(*reader);
+    std::cout << "\n";
+    return status;
+  }
+  auto reader = stream_reader(std::cin, nullptr);
+  return session.run_interactive(*reader);
+}
+
+}  // namespace psens::cli

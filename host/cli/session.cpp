@@ -1,0 +1,138 @@
+#include "host/cli/session.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "host/cli/parser.hpp"
+
+namespace psens::cli {
+
+namespace {
+
+class StreamReader : public LineReader {
+ public:
+  StreamReader(std::istream& in, std::ostream* prompt_out) : in_(in), prompt_out_(prompt_out) {}
+  std::optional<std::string> read_line(const std::string& prompt) override {
+    if (prompt_out_ != nullptr) *prompt_out_ << prompt << std::flush;
+    std::string line;
+    if (!std::getline(in_, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+ private:
+  std::istream& in_;
+  std::ostream* prompt_out_;
+};
+
+// The source line of an error with a caret under its column (tabs kept, so that the caret
+// lines up in a terminal).
+std::string caret_lines(const std::string& line, int col) {
+  std::string marker;
+  for (int k = 1; k < col && static_cast<std::size_t>(k - 1) < line.size(); ++k)
+    marker += line[static_cast<std::size_t>(k - 1)] == '\t' ? '\t' : ' ';
+  return "    " + line + "\n    " + marker + "^\n";
+}
+
+}  // namespace
+
+std::unique_ptr<LineReader> stream_reader(std::istream& in, std::ostream* prompt_out) {
+  return std::make_unique<StreamReader>(in, prompt_out);
+}
+
+Session::Session(host::Host& host, std::ostream& out, std::ostream& err)
+    : interp_(host, out, err), out_(out), err_(err) {}
+
+int Session::finish(int status) {
+  out_.flush();
+  return finish_ ? finish_(status) : status;
+}
+
+void Session::report_error(const std::string& message) {
+  out_.flush();
+  err_ << "error: " << message << "\n";
+}
+
+void Session::report_parse_error(const ParseError& e, std::string_view text,
+                                 const std::string& origin) {
+  out_.flush();
+  const std::string where = origin.empty() ? "" : " in " + origin;
+  err_ << "error: parse error" << where << " at line " << e.line << ", column " << e.col << ": "
+       << e.message << "\n"
+       << caret_lines(Lexer(text).line_text(e.line), e.col);
+}
+
+bool Session::run_text(std::string_view text, const std::string& origin) {
+  Block program;
+  try {
+    program = parse(text, [this](const std::string& n) { return interp_.is_variable(n); });
+  } catch (const ParseError& e) {
+    report_parse_error(e, text, origin);
+    return false;
+  }
+  try {
+    interp_.run(program);
+  } catch (const host::Error& e) {
+    report_error(e.message);
+    if (!origin.empty()) err_ << "error: called from " << origin << " at line " << interp_.line() << "\n";
+    return false;
+  } catch (const ExitRequest& x) {
+    exit_status_ = x.status;
+  }
+  return true;
+}
+
+int Session::run_eval(std::string_view text) {
+  const bool ok = run_text(text, "");
+  return finish(exit_status_ ? *exit_status_ : ok ? 0 : 1);
+}
+
+int Session::run_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    report_error("cannot open script " + path);
+    return finish(1);
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  const bool ok = run_text(text.str(), path);
+  return finish(exit_status_ ? *exit_status_ : ok ? 0 : 1);
+}
+
+int Session::run_interactive(LineReader& reader) {
+  std::string pending;  // an entry that goes on over several lines
+  for (;;) {
+    out_.flush();
+    std::optional<std::string> line = reader.read_line(pending.empty() ? ">> " : "> ");
+    if (!line) {
+      if (!pending.empty()) {
+        // The input ended inside an unfinished entry: say what is missing.
+        run_text(pending, "");
+      }
+      break;
+    }
+    pending += *line;
+    pending += '\n';
+    Block program;
+    try {
+      program = parse(pending, [this](const std::string& n) { return interp_.is_variable(n); });
+    } catch (const ParseError& e) {
+      if (e.incomplete) continue;  // a matrix or a block that goes on on the next line
+      report_parse_error(e, pending, "");
+      pending.clear();
+      continue;
+    }
+    pending.clear();
+    if (before_entry_) before_entry_();
+    try {
+      interp_.run(program);
+    } catch (const host::Error& e) {
+      report_error(e.message);
+    } catch (const ExitRequest& x) {
+      return finish(x.status);
+    }
+  }
+  return finish(0);
+}
+
+}  // namespace psens::cli

@@ -1,0 +1,65 @@
+// The three ways psens runs statements: `psens -e '...'`, `psens FILE.m` and the interactive
+// prompt. A session owns the interpreter, reports errors as `error: MESSAGE` (with the line of
+// a script, and a caret under a syntax error) and tells the exit status.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "host/cli/interpreter.hpp"
+#include "host/cli/lexer.hpp"
+
+namespace psens::cli {
+
+// Where interactive lines come from: a terminal with line editing and history, or a stream.
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  // The next line without its newline, or nothing at the end of the input.
+  virtual std::optional<std::string> read_line(const std::string& prompt) = 0;
+};
+
+// Lines of a stream; the prompt is written to `prompt_out` unless it is null (a pipe shows no
+// prompt).
+std::unique_ptr<LineReader> stream_reader(std::istream& in, std::ostream* prompt_out);
+// The terminal's lines, edited with libedit (with history) when psens was built with it.
+std::unique_ptr<LineReader> terminal_reader();
+bool have_line_editing();
+
+class Session {
+ public:
+  Session(host::Host& host, std::ostream& out, std::ostream& err);
+
+  Interpreter& interpreter() { return interp_; }
+
+  int run_eval(std::string_view text);
+  int run_file(const std::string& path);
+  int run_interactive(LineReader& reader);
+
+  // Runs when a mode ends (also after an error or exit): the figure output hooks in here.
+  // It may return a changed exit status.
+  void set_finish(std::function<int(int status)> finish) { finish_ = std::move(finish); }
+  // Runs before each interactive entry (forgets a Ctrl-C pressed at the prompt).
+  void set_before_entry(std::function<void()> f) { before_entry_ = std::move(f); }
+
+ private:
+  // Parses and runs one text; false after an error, which it has reported.
+  bool run_text(std::string_view text, const std::string& origin);
+  void report_parse_error(const ParseError& e, std::string_view text, const std::string& origin);
+  void report_error(const std::string& message);
+  int finish(int status);
+
+  Interpreter interp_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::optional<int> exit_status_;
+  std::function<int(int)> finish_;
+  std::function<void()> before_entry_;
+};
+
+}  // namespace psens::cli

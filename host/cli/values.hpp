@@ -1,0 +1,42 @@
+// What the command line does with values besides arithmetic, which is the runtime's: ranges,
+// concatenation, subscripted reads, writes and deletions, and the logical operators (built
+// from the runtime's comparisons).
+#pragma once
+
+#include <vector>
+
+#include "runtime/matrix.hpp"
+
+namespace psens::cli {
+
+// a:b and a:s:b over real scalars; an empty 1-by-0 row when the range holds nothing.
+Matrix colon_range(const Matrix& first, const Matrix& step, const Matrix& last);
+
+// [a, b; c, d]: each row joined side by side, then the rows one under the other. Empty parts
+// are skipped; text joined with anything stays text.
+Matrix concatenate(const std::vector<std::vector<Matrix>>& rows);
+
+// One subscript: ':' or a matrix of positions (from 1).
+struct Subscript {
+  bool colon = false;
+  Matrix positions;
+};
+
+// a(s) and a(s1, s2).
+Matrix index(const Matrix& a, const std::vector<Subscript>& subs);
+// a(s) = v and a(s1, s2) = v; a grows as it must. `a` is unchanged when this fails.
+void assign_index(Matrix& a, const std::vector<Subscript>& subs, const Matrix& v);
+// a(s) = [] and a(s1, s2) = [].
+void delete_elements(Matrix& a, const std::vector<Subscript>& subs);
+
+// ~a, a & b, a | b, element by element, from the runtime's comparisons.
+Matrix logical_not(const Matrix& a);
+Matrix logical_and(const Matrix& a, const Matrix& b);
+Matrix logical_or(const Matrix& a, const Matrix& b);
+// The operand of && or ||: a value that reads as one truth value.
+bool truth_of(const Matrix& a, const char* op);
+
+// "2x3"
+std::string size_text(const Matrix& a);
+
+}  // namespace psens::cli
