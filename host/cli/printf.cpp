@@ -114,7 +114,7 @@ std::string print_number(const Conversion& c, double v) {
       return print(spec(c, "lld"), static_cast<long long>(v));
     }
     case 's': {
-      if (v == std::floor(v) && v >= 0 && v < 256) return print_string(c, std::string(1, static_cast<char>(v)));
+      if (v == std::floor(v) && v >= 0 && v < 256) return print_string(c, std::string(1, static_cast<char>(static_cast<unsigned char>(v))));
       Conversion g = c;
       g.precision.clear();
       return print(spec(g, "g"), v);
