@@ -191,7 +191,7 @@ std::string text_rows(const Matrix& v) {
   std::string out;
   for (std::size_t i = 0; i < v.rows(); ++i) {
     for (std::size_t j = 0; j < v.cols(); ++j)
-      out += static_cast<char>(static_cast<int>(v.real(j * v.rows() + i)));
+      out += char_of(v.real(j * v.rows() + i));
     out += '\n';
   }
   return out;
