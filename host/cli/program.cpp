@@ -123,6 +123,9 @@ int run_program(int argc, char** argv) {
   struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
+  // A Ctrl-C while psens waits for a line must not end the input: the read goes on, and the
+  // flags are forgotten before the next entry runs.
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   session.interpreter().set_interrupt_flag(&g_interrupted);
   session.set_before_entry([] {
