@@ -140,7 +140,7 @@ void cmd_error(Interpreter&, const std::vector<Matrix>& args) {
   if (args.empty()) fail("error: Not enough input arguments.");
   const std::string format = text_arg("error", args[0]);
   if (args.size() == 1) fail(format);
-  fail(format_text(format, std::vector<Matrix>(args.begin() + 1, args.end())));
+  fail(format_text(format, std::vector<Matrix>(args.begin() + 1, args.end()), "error"));
 }
 
 void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {

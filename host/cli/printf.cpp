@@ -6,6 +6,8 @@
 #include <deque>
 #include <variant>
 
+#include "host/core/host.hpp"
+
 namespace psens::cli {
 
 namespace {
@@ -19,7 +21,7 @@ struct Conversion {
 // The format as literal texts and conversions, in order.
 using Piece = std::variant<std::string, Conversion>;
 
-std::vector<Piece> pieces_of(const std::string& f) {
+std::vector<Piece> pieces_of(const std::string& f, const std::string& fn) {
   std::vector<Piece> pieces;
   std::string literal;
   for (std::size_t i = 0; i < f.size(); ++i) {
@@ -45,6 +47,10 @@ std::vector<Piece> pieces_of(const std::string& f) {
     }
     // Length modifiers carry no meaning for doubles.
     while (j < f.size() && (f[j] == 'l' || f[j] == 'h')) ++j;
+    for (const std::string* field : {&c.width, &c.precision})
+      if (field->size() > 6 || (!field->empty() && std::stoul(*field) > kMaxField))
+        host::fail(fn + ": a field width or precision must be at most " + std::to_string(kMaxField) +
+                   ".");
     if (j < f.size() && std::string("diufFeEgGxXoscaA").find(f[j]) != std::string::npos) {
       c.type = f[j];
       if (!literal.empty()) pieces.emplace_back(std::move(literal));
@@ -175,8 +181,9 @@ std::string unescape(const std::string& t) {
   return out;
 }
 
-std::string format_text(const std::string& format, const std::vector<Matrix>& args) {
-  const std::vector<Piece> pieces = pieces_of(unescape(format));
+std::string format_text(const std::string& format, const std::vector<Matrix>& args,
+                        const std::string& fn) {
+  const std::vector<Piece> pieces = pieces_of(unescape(format), fn);
   std::deque<Item> items;
   for (const Matrix& a : args) {
     if (a.is_text()) {
