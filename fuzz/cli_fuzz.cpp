@@ -134,7 +134,8 @@ bool check_session_works(Interpreter& in, std::string_view entry) {
     finding("the next statement failed", entry);
   }
   const Matrix* v = in.variable("psens_fuzz_probe");
-  if (v == nullptr || !v->is_scalar() || v->real(0) != 42) finding("the next statement was wrong", entry);
+  if (v == nullptr || !v->is_scalar() || v->real(0) != 42)
+    finding("the next statement was wrong", entry);
   if (spent) return false;
   setitimer(ITIMER_VIRTUAL, &left, nullptr);
   return true;

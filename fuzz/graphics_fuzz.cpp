@@ -36,11 +36,19 @@ Fixture& fixture() {
 // Texts built from the pieces that line specs and TeX markup are made of, and raw bytes (invalid
 // UTF-8 among them).
 std::string text(psens::fuzz::Bytes& b) {
-  static const char* const pieces[] = {
-      "r", "g", "b", "c", "m", "y", "k", "w", "-", "--", ":", "-.", ".", "o", "+", "*", "x",
-      "s", "d", "^", "v", "<", ">", "p", "h", "_", "{", "}", "\\", "\\mu", "\\epsilon", "\\pm",
-      "\\circ", "\\_", "\\{", "\\\\", "^{", "_{", "\xb5", "\xc3\xa9", "\xe2\x82", " ", "V_{out}",
-      "\\sigma_{xx}^2", "%", "&", "<tag>", "\"", "'", "\n"};
+  static const char* const pieces[] = {"r",        "g",    "b",         "c",
+                                       "m",        "y",    "k",         "w",
+                                       "-",        "--",   ":",         "-.",
+                                       ".",        "o",    "+",         "*",
+                                       "x",        "s",    "d",         "^",
+                                       "v",        "<",    ">",         "p",
+                                       "h",        "_",    "{",         "}",
+                                       "\\",       "\\mu", "\\epsilon", "\\pm",
+                                       "\\circ",   "\\_",  "\\{",       "\\\\",
+                                       "^{",       "_{",   "\xb5",      "\xc3\xa9",
+                                       "\xe2\x82", " ",    "V_{out}",   "\\sigma_{xx}^2",
+                                       "%",        "&",    "<tag>",     "\"",
+                                       "'",        "\n"};
   constexpr std::size_t n = sizeof(pieces) / sizeof(pieces[0]);
   std::string s;
   const int count = b.next() % 12;

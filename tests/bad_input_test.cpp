@@ -133,8 +133,10 @@ class BadInputTest : public HostTest {
 
 TEST_F(BadInputTest, StrainFunctions) {
   const std::string div_empty = "Matrix dimensions must agree. (operator /: 1x1 and 0x0)";
-  const std::string pow_1x0 = "Inputs must be a scalar and a square matrix. (operator ^: 1x0 and 1x1)";
-  const std::string pow_2x1 = "Inputs must be a scalar and a square matrix. (operator ^: 2x1 and 1x1)";
+  const std::string pow_1x0 =
+      "Inputs must be a scalar and a square matrix. (operator ^: 1x0 and 1x1)";
+  const std::string pow_2x1 =
+      "Inputs must be a scalar and a square matrix. (operator ^: 2x1 and 1x1)";
   const std::string mul_1x0 = "Inner matrix dimensions must agree. (operator *: 1x0 and 1x0)";
   const std::string mul_2x1 = "Inner matrix dimensions must agree. (operator *: 2x1 and 2x1)";
   const Case cases[] = {
@@ -207,7 +209,8 @@ TEST_F(BadInputTest, PiezoAndBridge) {
        error("Inputs must be a scalar and a square matrix. (operator ^: 1x0 and 1x1)")},
       {"piezo", "text", 3, Matrix::text("1"),
        error("piezo: argument 3 (option) must be a numeric matrix, not text.")},
-      {"piezo", "wrong shape", 2, square(), error("operator ^: a matrix base needs an integer exponent.")},
+      {"piezo", "wrong shape", 2, square(),
+       error("operator ^: a matrix base needs an integer exponent.")},
 
       {"bridge_signal", "empty", 1, Matrix(), error(kChoice)},
       {"bridge_signal", "empty", 2, Matrix(), sized(0, 0)},
@@ -276,7 +279,8 @@ TEST_F(BadInputTest, ResultTooLargeToHold) {
   bridge[1] = column;
   bridge[2] = row;
   EXPECT_EQ(error_of("bridge_signal", 1, bridge), kOutOfMemory);
-  EXPECT_TRUE(std::isfinite(call("disk_linear_field", 1, plausible("disk_linear_field"))[0].real(0)));
+  EXPECT_TRUE(
+      std::isfinite(call("disk_linear_field", 1, plausible("disk_linear_field"))[0].real(0)));
 }
 
 // At the command line, an argument too large to build never reaches the plug-in, and the

@@ -21,6 +21,10 @@
 #include "runtime/error.hpp"
 #include "support.hpp"
 
+// Under AddressSanitizer an allocation no machine could make must come back as null (as it does
+// without the sanitizer), so that the out-of-memory path is what runs.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace psens::test {
 namespace {
 
@@ -81,9 +85,9 @@ TEST_F(SessionTest, AFailingStudyLeavesTheFigureAsItWas) {
   in.execute("plot(1:3, [4 5 6], 'r'); title('kept');");
   const std::string before = host::graphics::figure_json(host.figure());
   // The large-deflection study fails in the root finder, after a part of its sweep.
-  for (const char* s : {"opt(2, [NaN 1 5 1000 20 100 10 27])",
-                        "panel_profile_plot(2, [15 1 5 Inf 20 100 10 27])",
-                        "linearity_sweep(1, [15 1 5 1000 20 100 10])"}) {
+  for (const char* s :
+       {"opt(2, [NaN 1 5 1000 20 100 10 27])", "panel_profile_plot(2, [15 1 5 Inf 20 100 10 27])",
+        "linearity_sweep(1, [15 1 5 1000 20 100 10])"}) {
     SCOPED_TRACE(s);
     EXPECT_FALSE(error_of(s).empty());
     EXPECT_EQ(host::graphics::figure_json(host.figure()), before);
@@ -131,7 +135,9 @@ struct Child {
   pid_t pid = -1;
   int in = -1, out = -1, err = -1;  // err == out on a terminal
 
-  void send(const std::string& s) const { ASSERT_EQ(write(in, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void send(const std::string& s) const {
+    ASSERT_EQ(write(in, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   // Reads until `marker` has appeared in what `fd` gave (true) or the stream ends (false).
   // A psens that stops answering fails the test after a minute instead of hanging it.
   static bool wait_for(int fd, const std::string& marker, std::string& seen) {
@@ -148,7 +154,8 @@ struct Child {
   static std::string drain(int fd) {
     std::string all;
     char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+      all.append(buf, static_cast<std::size_t>(n));
     return all;
   }
   int finish() const {
