@@ -13,10 +13,32 @@ namespace psens::cli {
 
 enum class Op : std::uint8_t {
   // binary
-  Add, Sub, Mul, Div, LDiv, Pow, EMul, EDiv, ELDiv, EPow,
-  Eq, Ne, Lt, Le, Gt, Ge, And, Or, AndAnd, OrOr,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  LDiv,
+  Pow,
+  EMul,
+  EDiv,
+  ELDiv,
+  EPow,
+  Eq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  And,
+  Or,
+  AndAnd,
+  OrOr,
   // unary prefix and postfix
-  Neg, Plus, Not, Transpose, CTranspose,
+  Neg,
+  Plus,
+  Not,
+  Transpose,
+  CTranspose,
 };
 
 const char* op_text(Op op);
@@ -65,7 +87,15 @@ struct Target {
 };
 
 enum class StmtKind : std::uint8_t {
-  Expr, Assign, If, For, While, Break, Continue, Return, Command,
+  Expr,
+  Assign,
+  If,
+  For,
+  While,
+  Break,
+  Continue,
+  Return,
+  Command,
 };
 
 struct Stmt {

@@ -37,7 +37,8 @@ double real_scalar(const char* name, const Matrix& x, int k) {
 
 // One extent of a size argument: a whole number, negative ones read as 0.
 std::size_t extent_of(const char* name, double v) {
-  if (std::isnan(v) || v != std::floor(v)) fail(std::string(name) + ": size inputs must be integers.");
+  if (std::isnan(v) || v != std::floor(v))
+    fail(std::string(name) + ": size inputs must be integers.");
   if (v <= 0) return 0;
   if (v > 1e15) fail(kOutOfMemory);
   return static_cast<std::size_t>(v);
@@ -208,7 +209,7 @@ void builtin_sprintf(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* cons
   if (!in[0]->is_text()) fail("sprintf: the format must be text.");
   std::vector<Matrix> args;
   for (int k = 1; k < nrhs; ++k) args.push_back(*in[k]);
-  out[0] = Matrix::text(format_text(in[0]->to_string(), args, "sprintf"));
+  out[0] = Matrix::text(format_text(text_of(*in[0]), args, "sprintf"));
 }
 
 }  // namespace
@@ -234,15 +235,16 @@ void add_cli_builtins(Host& host) {
        "y = linspace(a, b)  100 points from a to b, equally spaced, as a row\n"
        "y = linspace(a, b, n)  n points from a to b (the last one is b exactly)"},
       {"complex", builtin_complex,
-       "z = complex(a, b)  a + b*i, complex even when b is 0 (arithmetic would drop a zero\n"
-       "imaginary part); z = complex(a) gives a an imaginary part of zeros.\n"
-       "A complex input selects the complex version of a plug-in."},
+       "z = complex(a, b)  a + b*i, kept complex even when b is 0\n"
+       "Arithmetic drops an imaginary part of zeros; complex(a, b) keeps it, and complex(a)\n"
+       "gives a one. A complex input selects the complex version of a plug-in."},
       {"real", builtin_real, "y = real(z)  real part of each element"},
       {"imag", builtin_imag, "y = imag(z)  imaginary part of each element (0 for real values)"},
       {"abs", builtin_abs, "y = abs(x)  absolute value, the modulus for complex elements"},
       {"sprintf", builtin_sprintf,
        "s = sprintf(format, args...)  formats the arguments as fprintf does and returns the text"},
-      {"pi", constant<kPi, pi_value>, "p = pi  3.141592653589793 (pi(n), pi(m, n): a matrix of it)"},
+      {"pi", constant<kPi, pi_value>,
+       "p = pi  3.141592653589793 (pi(n), pi(m, n): a matrix of it)"},
       {"Inf", constant<kInf, inf_value>, "x = Inf  positive infinity (Inf(m, n): a matrix of it)"},
       {"inf", constant<kInfLower, inf_value>, "x = inf  positive infinity, as Inf"},
       {"NaN", constant<kNaN, nan_value>, "x = NaN  not a number (NaN(m, n): a matrix of it)"},

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/values.hpp"
+
 namespace psens::cli {
 
 namespace {
@@ -14,9 +16,7 @@ namespace {
 constexpr std::size_t kLineWidth = 80;
 
 // Digits before the decimal point of x > 0 (negative for x < 0.1), 0 for x == 0.
-int digits_of(double x) {
-  return x == 0 ? 0 : static_cast<int>(std::floor(std::log10(x))) + 1;
-}
+int digits_of(double x) { return x == 0 ? 0 : static_cast<int>(std::floor(std::log10(x))) + 1; }
 
 // A value needing more significant digits than this in fixed notation is shown in e notation:
 // 7 in format short, 16 in format long.
@@ -133,9 +133,15 @@ std::string number_text(double v, const Layout& l) {
   if (v == 0) return "0";
   char buf[64];
   switch (l.kind) {
-    case Layout::Int: std::snprintf(buf, sizeof buf, "%.0f", v); break;
-    case Layout::Fixed: std::snprintf(buf, sizeof buf, "%.*f", l.rd, v); break;
-    case Layout::Exp: std::snprintf(buf, sizeof buf, "%.*e", l.prec - 1, v); break;
+    case Layout::Int:
+      std::snprintf(buf, sizeof buf, "%.0f", v);
+      break;
+    case Layout::Fixed:
+      std::snprintf(buf, sizeof buf, "%.*f", l.rd, v);
+      break;
+    case Layout::Exp:
+      std::snprintf(buf, sizeof buf, "%.*e", l.prec - 1, v);
+      break;
   }
   return buf;
 }
@@ -147,7 +153,8 @@ std::string padded(const std::string& s, int width) {
 
 // One element as it stands in its column (or alone, for a 1-by-1 value).
 std::string element_text(const Matrix& v, std::size_t k, const Layout& l, bool pad_real) {
-  if (!v.is_complex()) return pad_real ? padded(number_text(v.real(k), l), l.fw) : number_text(v.real(k), l);
+  if (!v.is_complex())
+    return pad_real ? padded(number_text(v.real(k), l), l.fw) : number_text(v.real(k), l);
   const double im = v.imag(k);
   std::string s = padded(number_text(v.real(k), l), l.fw);
   s += im < 0 ? " - " : " + ";
@@ -166,7 +173,8 @@ std::string matrix_body(const Matrix& v, Format format) {
   const Layout l = layout_of(v, format);
   const std::size_t m = v.rows(), n = v.cols();
   std::size_t per_chunk = n;
-  if (n * l.column_width > kLineWidth) per_chunk = std::max<std::size_t>(1, kLineWidth / l.column_width);
+  if (n * l.column_width > kLineWidth)
+    per_chunk = std::max<std::size_t>(1, kLineWidth / l.column_width);
   std::string out;
   for (std::size_t first = 0; first < n; first += per_chunk) {
     const std::size_t last = std::min(n, first + per_chunk);
@@ -190,14 +198,15 @@ std::string matrix_body(const Matrix& v, Format format) {
 std::string text_rows(const Matrix& v) {
   std::string out;
   for (std::size_t i = 0; i < v.rows(); ++i) {
-    for (std::size_t j = 0; j < v.cols(); ++j)
-      out += char_of(v.real(j * v.rows() + i));
+    for (std::size_t j = 0; j < v.cols(); ++j) out += char_of(v.real(j * v.rows() + i));
     out += '\n';
   }
   return out;
 }
 
-std::string empty_text(const Matrix& v) { return "[](" + std::to_string(v.rows()) + "x" + std::to_string(v.cols()) + ")"; }
+std::string empty_text(const Matrix& v) {
+  return "[](" + std::to_string(v.rows()) + "x" + std::to_string(v.cols()) + ")";
+}
 
 }  // namespace
 

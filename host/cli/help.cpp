@@ -1,6 +1,7 @@
 #include "host/cli/help.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <vector>
 
@@ -198,24 +199,31 @@ in order, and the format is used again while elements remain.)"},
      "format short  shows 5 significant digits (the default); format alone resets it"},
     {"who", Group::Builtins, "who  lists the variables"},
     {"clear", Group::Builtins,
-     "clear  removes every variable; clear x y  removes x and y; clear a*  removes those whose\n"
-     "names start with a"},
+     "clear  removes every variable; clear x y  removes x and y\n"
+     "clear a*  removes the variables whose names start with a"},
     {"help", Group::Builtins, "help  lists the functions; help NAME  shows how to call NAME"},
     {"addpath", Group::Builtins,
      "addpath(dir) or addpath dir  searches dir for plug-ins first (as psens --path dir does)"},
-    {"error", Group::Builtins, "error(format, args...)  raises an error with the formatted message"},
+    {"error", Group::Builtins,
+     "error(format, args...)  raises an error with the formatted message"},
     {"exit", Group::Builtins, "exit, exit(status)  ends psens with the exit status (default 0)"},
     {"quit", Group::Builtins, "quit, quit(status)  ends psens, as exit"},
 };
 
 const char* group_title(Group g) {
   switch (g) {
-    case Group::Strain: return "Strain";
-    case Group::Sensor: return "Sensor";
-    case Group::Studies: return "Studies (plots)";
-    case Group::Builtins: return "Built-ins";
-    case Group::Graphics: return "Graphics";
-    case Group::Plugin: return "Other plug-ins";
+    case Group::Strain:
+      return "Strain";
+    case Group::Sensor:
+      return "Sensor";
+    case Group::Studies:
+      return "Studies (plots)";
+    case Group::Builtins:
+      return "Built-ins";
+    case Group::Graphics:
+      return "Graphics";
+    case Group::Plugin:
+      return "Other plug-ins";
   }
   return "";
 }
@@ -264,7 +272,11 @@ std::string help_index(host::Host& host) {
     auto it = groups.find(g);
     if (it == groups.end()) continue;
     auto& entries = it->second;
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return std::lexicographical_compare(
+          a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+          [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+    });
     out += "\n" + std::string(group_title(g)) + ":\n";
     for (const auto& [name, line] : entries) out += "  " + line + "\n";
   }

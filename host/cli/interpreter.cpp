@@ -1,6 +1,7 @@
 #include "host/cli/interpreter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 
@@ -20,7 +21,7 @@ namespace {
 
 std::string text_arg(const char* command, const Matrix& m) {
   if (!m.is_text()) fail(std::string(command) + ": the argument must be text.");
-  return m.to_string();
+  return text_of(m);
 }
 
 void cmd_disp(Interpreter& in, const std::vector<Matrix>& args) {
@@ -44,8 +45,9 @@ void cmd_fprintf(Interpreter& in, const std::vector<Matrix>& args) {
     first = 1;
   }
   if (!args[first].is_text()) fail("fprintf: the format must be text.");
-  const std::vector<Matrix> values(args.begin() + static_cast<std::ptrdiff_t>(first) + 1, args.end());
-  *stream << format_text(args[first].to_string(), values);
+  const std::vector<Matrix> values(args.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                   args.end());
+  *stream << format_text(text_of(args[first]), values);
 }
 
 void cmd_format(Interpreter& in, const std::vector<Matrix>& args) {
@@ -62,7 +64,7 @@ void cmd_format(Interpreter& in, const std::vector<Matrix>& args) {
   else if (mode == "short")
     in.set_format(Format::Short);
   else
-    fail("format: unrecognized format state '" + args[0].to_string() + "'");
+    fail("format: unrecognized format state '" + text_of(args[0]) + "'");
 }
 
 void cmd_who(Interpreter& in, const std::vector<Matrix>& args) {
@@ -100,9 +102,10 @@ bool glob_match(std::string_view pattern, std::string_view name) {
 void cmd_clear(Interpreter& in, const std::vector<Matrix>& args) {
   std::vector<std::string> patterns;
   for (const Matrix& a : args) patterns.push_back(text_arg("clear", a));
-  const bool all = patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
-                     return p == "all" || p == "-all" || p == "-a" || p == "variables" || p == "-v";
-                   });
+  const bool all =
+      patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
+        return p == "all" || p == "-all" || p == "-a" || p == "variables" || p == "-v";
+      });
   for (const std::string& name : in.variable_names()) {
     const bool hit = all || std::any_of(patterns.begin(), patterns.end(),
                                         [&](const auto& p) { return glob_match(p, name); });
@@ -149,28 +152,28 @@ void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {
   if (!args.empty()) {
     const Matrix& a = args[0];
     // `exit 2` arrives as text.
-    double v = a.is_text() ? std::strtod(a.to_string().c_str(), nullptr) : (a.empty() ? 0 : a.real(0));
+    double v = a.is_text() ? std::strtod(text_of(a).c_str(), nullptr) : (a.empty() ? 0 : a.real(0));
     if (!a.is_text() && !a.is_scalar()) fail("exit: the status must be a number.");
-    if (!(v >= 0 && v <= 255) || v != static_cast<int>(v)) fail("exit: the status must be an integer from 0 to 255.");
+    if (!(v >= 0 && v <= 255) || v != static_cast<int>(v))
+      fail("exit: the status must be an integer from 0 to 255.");
     status = static_cast<int>(v);
   }
   throw ExitRequest{status};
 }
 
 struct CommandEntry {
-  const char* name;
+  std::string_view name;  // compared by length first: most names are no command
   Interpreter::Command fn;
 };
 constexpr CommandEntry kCommands[] = {
-    {"disp", cmd_disp},   {"fprintf", cmd_fprintf}, {"format", cmd_format},
-    {"who", cmd_who},     {"clear", cmd_clear},     {"help", cmd_help},
-    {"addpath", cmd_addpath}, {"error", cmd_error}, {"exit", cmd_exit},
-    {"quit", cmd_exit},
+    {"disp", cmd_disp},   {"fprintf", cmd_fprintf}, {"format", cmd_format},   {"who", cmd_who},
+    {"clear", cmd_clear}, {"help", cmd_help},       {"addpath", cmd_addpath}, {"error", cmd_error},
+    {"exit", cmd_exit},   {"quit", cmd_exit},
 };
 
 Interpreter::Command command_of(const std::string& name) {
   for (const CommandEntry& c : kCommands)
-    if (name == c.name) return c.fn;
+    if (std::string_view(name) == c.name) return c.fn;
   return nullptr;
 }
 
@@ -185,7 +188,8 @@ bool is_empty_brackets(const Expr& e) { return e.kind == ExprKind::Matrix && e.r
 
 }  // namespace
 
-// ---- the interpreter ------------------------------------------------------------------------------
+// ---- the interpreter
+// ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
     : host_(host), out_(out), err_(err) {}
@@ -417,19 +421,23 @@ Interpreter::Flow Interpreter::exec_while(const Stmt& s) {
 
 void Interpreter::exec_command(const Stmt& s) {
   if (is_variable(s.name))
-    fail("'" + s.name + "' is a variable: write " + s.name + "(...) to index it, or an operator "
+    fail("'" + s.name + "' is a variable: write " + s.name +
+         "(...) to index it, or an operator "
          "with spaces on both sides");
+  const Command command = command_of(s.name);
+  if (command == nullptr && !host_.is_function(s.name)) undefined(s.name);
   std::vector<Matrix> words;
   for (const std::string& w : s.words) words.push_back(Matrix::text(w));
   std::vector<const Matrix*> args;
   for (const Matrix& w : words) args.push_back(&w);
-  Call c = call_values(s.name, 0, args, s.line);
+  Call c = call_values(s.name, command, 0, args.data(), args.size(), s.line);
   if (!c.produced) return;
   vars_["ans"] = std::move(c.values[0]);
   if (s.print) show("ans", vars_["ans"]);
 }
 
-// ---- expressions ----------------------------------------------------------------------------------
+// ---- expressions
+// ----------------------------------------------------------------------------------
 
 const Matrix& Interpreter::eval_ref(const Expr& e, Matrix& scratch) {
   if (e.kind == ExprKind::Name) {
@@ -502,8 +510,10 @@ Matrix Interpreter::eval(const Expr& e) {
     case ExprKind::Unary: {
       Matrix x = eval(*e.args[0]);
       switch (e.op) {
-        case Op::Neg: return narrowed(uminus(x));
-        case Op::Not: return logical_not(x);
+        case Op::Neg:
+          return narrowed(uminus(x));
+        case Op::Not:
+          return logical_not(x);
         default:
           x.set_text(false);
           return narrowed(std::move(x));
@@ -532,25 +542,44 @@ Matrix Interpreter::eval_binary(const Expr& e) {
   const Matrix& a = eval_ref(*e.args[0], left_scratch);
   const Matrix& b = eval_ref(*e.args[1], right_scratch);
   switch (e.op) {
-    case Op::Add: return narrowed(plus(a, b));
-    case Op::Sub: return narrowed(minus(a, b));
-    case Op::Mul: return narrowed(mtimes(a, b));
-    case Op::Div: return narrowed(mrdivide(a, b));
-    case Op::LDiv: return narrowed(mldivide(a, b));
-    case Op::Pow: return narrowed(mpower(a, b));
-    case Op::EMul: return narrowed(times(a, b));
-    case Op::EDiv: return narrowed(rdivide(a, b));
-    case Op::ELDiv: return narrowed(ldivide(a, b));
-    case Op::EPow: return narrowed(power(a, b));
-    case Op::Eq: return eq(a, b);
-    case Op::Ne: return ne(a, b);
-    case Op::Lt: return lt(a, b);
-    case Op::Le: return le(a, b);
-    case Op::Gt: return gt(a, b);
-    case Op::Ge: return ge(a, b);
-    case Op::And: return logical_and(a, b);
-    case Op::Or: return logical_or(a, b);
-    default: break;
+    case Op::Add:
+      return narrowed(plus(a, b));
+    case Op::Sub:
+      return narrowed(minus(a, b));
+    case Op::Mul:
+      return narrowed(mtimes(a, b));
+    case Op::Div:
+      return narrowed(mrdivide(a, b));
+    case Op::LDiv:
+      return narrowed(mldivide(a, b));
+    case Op::Pow:
+      return narrowed(mpower(a, b));
+    case Op::EMul:
+      return narrowed(times(a, b));
+    case Op::EDiv:
+      return narrowed(rdivide(a, b));
+    case Op::ELDiv:
+      return narrowed(ldivide(a, b));
+    case Op::EPow:
+      return narrowed(power(a, b));
+    case Op::Eq:
+      return eq(a, b);
+    case Op::Ne:
+      return ne(a, b);
+    case Op::Lt:
+      return lt(a, b);
+    case Op::Le:
+      return le(a, b);
+    case Op::Gt:
+      return gt(a, b);
+    case Op::Ge:
+      return ge(a, b);
+    case Op::And:
+      return logical_and(a, b);
+    case Op::Or:
+      return logical_or(a, b);
+    default:
+      break;
   }
   fail(std::string("operator ") + op_text(e.op) + " is not a binary operator");
 }
@@ -582,11 +611,8 @@ Matrix Interpreter::eval_index(const Matrix& value, const std::vector<ExprPtr>& 
   return index(value, subscripts(value, args, first));
 }
 
-// ---- calls -----------------------------------------------------------------------------------------
-
-bool Interpreter::is_callable(const std::string& name) {
-  return command_of(name) != nullptr || host_.is_function(name);
-}
+// ---- calls
+// -----------------------------------------------------------------------------------------
 
 // A call that asks for no output cannot tell "handed back nothing" from "handed back []" by the
 // value alone: a plug-in that hands back nothing (a study) and a graphics function (plot)
@@ -603,39 +629,45 @@ bool Interpreter::hands_back_nothing(const std::string& name, const Matrix& firs
 
 Interpreter::Call Interpreter::call(const std::string& name, int nlhs,
                                     const std::vector<ExprPtr>& args, int line) {
-  if (!is_callable(name)) undefined(name);
-  std::vector<Matrix> scratch(args.size());
-  std::vector<const Matrix*> values;
-  values.reserve(args.size());
-  for (std::size_t k = 0; k < args.size(); ++k) {
+  const Command command = command_of(name);
+  if (command == nullptr && !host_.is_function(name)) undefined(name);
+  // Most calls take a few arguments: their values and pointers live on the stack.
+  constexpr std::size_t kInline = 8;
+  const std::size_t n = args.size();
+  std::array<Matrix, kInline> inline_scratch;
+  std::array<const Matrix*, kInline> inline_values;
+  std::vector<Matrix> more_scratch(n > kInline ? n : 0);
+  std::vector<const Matrix*> more_values(n > kInline ? n : 0);
+  Matrix* scratch = n > kInline ? more_scratch.data() : inline_scratch.data();
+  const Matrix** values = n > kInline ? more_values.data() : inline_values.data();
+  for (std::size_t k = 0; k < n; ++k) {
     const Expr& a = *args[k];
     if (a.kind == ExprKind::Colon) {
       scratch[k] = Matrix::text(":");
-      values.push_back(&scratch[k]);
+      values[k] = &scratch[k];
     } else if (a.kind == ExprKind::End) {
       fail("'end' is only valid in a subscript of a variable, not in the arguments of " + name);
     } else {
-      values.push_back(&eval_ref(a, scratch[k]));
+      values[k] = &eval_ref(a, scratch[k]);
     }
   }
-  return call_values(name, nlhs, values, line);
+  return call_values(name, command, nlhs, values, n, line);
 }
 
-Interpreter::Call Interpreter::call_values(const std::string& name, int nlhs,
-                                           const std::vector<const Matrix*>& args, int line) {
+Interpreter::Call Interpreter::call_values(const std::string& name, Command command, int nlhs,
+                                           const Matrix* const* args, std::size_t nargs, int line) {
   Call c;
-  if (Command command = command_of(name)) {
+  if (command != nullptr) {
     if (nlhs > 0) fail(name + ": returns no value");
     std::vector<Matrix> copies;
-    copies.reserve(args.size());
-    for (const Matrix* a : args) copies.push_back(*a);
+    copies.reserve(nargs);
+    for (std::size_t k = 0; k < nargs; ++k) copies.push_back(*args[k]);
     command(*this, copies);
     c.produced = false;
     return c;
   }
-  if (!host_.is_function(name)) undefined(name);
   c.values.resize(static_cast<std::size_t>(std::max(nlhs, 1)));
-  host_.call(name, nlhs, c.values.data(), static_cast<int>(args.size()), args.data(), line);
+  host_.call(name, nlhs, c.values.data(), static_cast<int>(nargs), args, line);
   if (nlhs == 0 && hands_back_nothing(name, c.values[0])) c.produced = false;
   return c;
 }

@@ -88,9 +88,9 @@ class Interpreter {
 
   // Calls a function or command by name with the arguments of an expression.
   Call call(const std::string& name, int nlhs, const std::vector<ExprPtr>& args, int line);
-  Call call_values(const std::string& name, int nlhs, const std::vector<const Matrix*>& args,
-                   int line);
-  bool is_callable(const std::string& name);
+  // `command` is the session command of that name, or null for a function of the host.
+  Call call_values(const std::string& name, Command command, int nlhs, const Matrix* const* args,
+                   std::size_t nargs, int line);
   bool hands_back_nothing(const std::string& name, const Matrix& first);
   [[noreturn]] void undefined(const std::string& name) const;
 

@@ -16,8 +16,8 @@ bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c))
 bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 constexpr std::array<const char*, 14> kKeywords = {
-    "if",    "elseif",   "else",   "end",    "endif",  "for",      "endfor",
-    "while", "endwhile", "break",  "continue", "return", "function", "endfunction"};
+    "if",    "elseif",   "else",  "end",      "endif",  "for",      "endfor",
+    "while", "endwhile", "break", "continue", "return", "function", "endfunction"};
 
 bool is_keyword(std::string_view word) {
   for (const char* k : kKeywords)
@@ -28,7 +28,7 @@ bool is_keyword(std::string_view word) {
 // The operators, longest first so that the longest match wins.
 constexpr std::array<const char*, 26> kOperators = {
     "==", "~=", "!=", "<=", ">=", "&&", "||", ".*", "./", ".\\", ".^", ".'", "+",
-    "-",  "*",  "/",  "\\", "^",  "<",  ">",  "&",  "|",  "~",  "!",  "=",  ":"};
+    "-",  "*",  "/",  "\\", "^",  "<",  ">",  "&",  "|",  "~",   "!",  "=",  ":"};
 
 std::size_t operator_length(std::string_view at) {
   for (const char* op : kOperators) {
@@ -111,7 +111,8 @@ bool Lexer::value_ended() const {
 
 bool Lexer::starts_value_in_matrix() const {
   const char c = peek(), d = peek(1);
-  if (is_digit(c) || is_ident_start(c) || c == '\'' || c == '"' || c == '(' || c == '[') return true;
+  if (is_digit(c) || is_ident_start(c) || c == '\'' || c == '"' || c == '(' || c == '[')
+    return true;
   if (c == '.' && is_digit(d)) return true;
   if ((c == '~' || c == '!') && d != '=') return true;
   // `[1 -2]` holds two elements, `[1 - 2]` and `[1 -= 2]` do not.
@@ -202,7 +203,8 @@ Token Lexer::lex_number(Token t) {
   const auto res = std::from_chars(parse.data(), parse.data() + parse.size(), t.number);
   if (res.ec == std::errc::result_out_of_range) {
     // Overflow reads as Inf, underflow as 0, as MATLAB reads such literals.
-    const bool tiny = parse.find("e-") != std::string::npos || parse.find("E-") != std::string::npos;
+    const bool tiny =
+        parse.find("e-") != std::string::npos || parse.find("E-") != std::string::npos;
     t.number = tiny ? 0.0 : HUGE_VAL;
   } else if (res.ec != std::errc() || res.ptr != parse.data() + parse.size()) {
     fail("invalid number '" + text + "'", t.line, t.col);
@@ -224,12 +226,24 @@ Token Lexer::lex_string(Token t, char quote) {
     } else if (quote == '"' && c == '\\' && pos_ + 1 < src_.size()) {
       advance();
       switch (peek()) {
-        case 'n': c = '\n'; break;
-        case 't': c = '\t'; break;
-        case 'r': c = '\r'; break;
-        case 'a': c = '\a'; break;
-        case '0': c = '\0'; break;
-        default: c = peek(); break;
+        case 'n':
+          c = '\n';
+          break;
+        case 't':
+          c = '\t';
+          break;
+        case 'r':
+          c = '\r';
+          break;
+        case 'a':
+          c = '\a';
+          break;
+        case '0':
+          c = '\0';
+          break;
+        default:
+          c = peek();
+          break;
       }
     }
     text += c;

@@ -28,8 +28,8 @@ enum class Tok {
 
 struct Token {
   Tok kind = Tok::End;
-  std::string text;  // the operator, identifier, keyword or the string's characters
-  double number = 0;  // a Number's value
+  std::string text;        // the operator, identifier, keyword or the string's characters
+  double number = 0;       // a Number's value
   bool imaginary = false;  // a Number written with i or j
   int line = 1, col = 1;
   bool space_before = false;

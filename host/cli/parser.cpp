@@ -8,31 +8,56 @@ namespace psens::cli {
 
 const char* op_text(Op op) {
   switch (op) {
-    case Op::Add: return "+";
-    case Op::Sub: return "-";
-    case Op::Mul: return "*";
-    case Op::Div: return "/";
-    case Op::LDiv: return "\\";
-    case Op::Pow: return "^";
-    case Op::EMul: return ".*";
-    case Op::EDiv: return "./";
-    case Op::ELDiv: return ".\\";
-    case Op::EPow: return ".^";
-    case Op::Eq: return "==";
-    case Op::Ne: return "~=";
-    case Op::Lt: return "<";
-    case Op::Le: return "<=";
-    case Op::Gt: return ">";
-    case Op::Ge: return ">=";
-    case Op::And: return "&";
-    case Op::Or: return "|";
-    case Op::AndAnd: return "&&";
-    case Op::OrOr: return "||";
-    case Op::Neg: return "-";
-    case Op::Plus: return "+";
-    case Op::Not: return "~";
-    case Op::Transpose: return ".'";
-    case Op::CTranspose: return "'";
+    case Op::Add:
+      return "+";
+    case Op::Sub:
+      return "-";
+    case Op::Mul:
+      return "*";
+    case Op::Div:
+      return "/";
+    case Op::LDiv:
+      return "\\";
+    case Op::Pow:
+      return "^";
+    case Op::EMul:
+      return ".*";
+    case Op::EDiv:
+      return "./";
+    case Op::ELDiv:
+      return ".\\";
+    case Op::EPow:
+      return ".^";
+    case Op::Eq:
+      return "==";
+    case Op::Ne:
+      return "~=";
+    case Op::Lt:
+      return "<";
+    case Op::Le:
+      return "<=";
+    case Op::Gt:
+      return ">";
+    case Op::Ge:
+      return ">=";
+    case Op::And:
+      return "&";
+    case Op::Or:
+      return "|";
+    case Op::AndAnd:
+      return "&&";
+    case Op::OrOr:
+      return "||";
+    case Op::Neg:
+      return "-";
+    case Op::Plus:
+      return "+";
+    case Op::Not:
+      return "~";
+    case Op::Transpose:
+      return ".'";
+    case Op::CTranspose:
+      return "'";
   }
   return "?";
 }
@@ -48,13 +73,13 @@ struct Binary {
   int left, right;
 };
 constexpr Binary kBinary[] = {
-    {"||", Op::OrOr, 1, 1},   {"&&", Op::AndAnd, 2, 2}, {"|", Op::Or, 3, 3},
-    {"&", Op::And, 4, 4},     {"==", Op::Eq, 5, 5},     {"~=", Op::Ne, 5, 5},
-    {"<", Op::Lt, 5, 5},      {"<=", Op::Le, 5, 5},     {">", Op::Gt, 5, 5},
-    {">=", Op::Ge, 5, 5},     {"+", Op::Add, 7, 7},     {"-", Op::Sub, 7, 7},
-    {"*", Op::Mul, 8, 8},     {"/", Op::Div, 8, 8},     {"\\", Op::LDiv, 8, 8},
-    {".*", Op::EMul, 8, 8},   {"./", Op::EDiv, 8, 8},   {".\\", Op::ELDiv, 8, 8},
-    {"^", Op::Pow, 10, 11},   {".^", Op::EPow, 10, 11},
+    {"||", Op::OrOr, 1, 1}, {"&&", Op::AndAnd, 2, 2}, {"|", Op::Or, 3, 3},
+    {"&", Op::And, 4, 4},   {"==", Op::Eq, 5, 5},     {"~=", Op::Ne, 5, 5},
+    {"<", Op::Lt, 5, 5},    {"<=", Op::Le, 5, 5},     {">", Op::Gt, 5, 5},
+    {">=", Op::Ge, 5, 5},   {"+", Op::Add, 7, 7},     {"-", Op::Sub, 7, 7},
+    {"*", Op::Mul, 8, 8},   {"/", Op::Div, 8, 8},     {"\\", Op::LDiv, 8, 8},
+    {".*", Op::EMul, 8, 8}, {"./", Op::EDiv, 8, 8},   {".\\", Op::ELDiv, 8, 8},
+    {"^", Op::Pow, 10, 11}, {".^", Op::EPow, 10, 11},
 };
 constexpr int kRangePriority = 6;  // a:b and a:s:b, between comparisons and + -
 constexpr int kUnaryPriority = 9;  // prefix - + ~
@@ -89,34 +114,44 @@ class Parser {
     return *ahead_;
   }
   bool is_op(const char* text) const { return cur_.kind == Tok::Op && cur_.text == text; }
-  bool is_keyword(const char* text) const {
-    return cur_.kind == Tok::Keyword && cur_.text == text;
-  }
+  bool is_keyword(const char* text) const { return cur_.kind == Tok::Keyword && cur_.text == text; }
 
   [[noreturn]] void error_here(const std::string& message) const {
     ParseError e{message, cur_.line, cur_.col, false};
-    e.incomplete = cur_.kind == Tok::End &&
-                   (!lex_.open_brackets().empty() || blocks_ > 0 || lex_.continued());
+    e.incomplete =
+        cur_.kind == Tok::End && (!lex_.open_brackets().empty() || blocks_ > 0 || lex_.continued());
     throw e;
   }
   static std::string describe(const Token& t) {
     switch (t.kind) {
-      case Tok::End: return "end of input";
-      case Tok::Newline: return "end of line";
-      case Tok::Comma: return "','";
-      case Tok::Semicolon: return "';'";
-      case Tok::Number: return "number " + t.text;
-      case Tok::String: return "string";
-      case Tok::LParen: return "'('";
-      case Tok::RParen: return "')'";
-      case Tok::LBracket: return "'['";
-      case Tok::RBracket: return "']'";
-      default: return "'" + t.text + "'";
+      case Tok::End:
+        return "end of input";
+      case Tok::Newline:
+        return "end of line";
+      case Tok::Comma:
+        return "','";
+      case Tok::Semicolon:
+        return "';'";
+      case Tok::Number:
+        return "number " + t.text;
+      case Tok::String:
+        return "string";
+      case Tok::LParen:
+        return "'('";
+      case Tok::RParen:
+        return "')'";
+      case Tok::LBracket:
+        return "'['";
+      case Tok::RBracket:
+        return "']'";
+      default:
+        return "'" + t.text + "'";
     }
   }
   [[noreturn]] void unexpected() const { error_here("unexpected " + describe(cur_)); }
   void expect(Tok kind, const char* what) {
-    if (cur_.kind != kind) error_here(std::string("expected ") + what + ", found " + describe(cur_));
+    if (cur_.kind != kind)
+      error_here(std::string("expected ") + what + ", found " + describe(cur_));
     advance();
   }
 
@@ -148,7 +183,8 @@ class Parser {
       while (cur_.kind == Tok::Newline || cur_.kind == Tok::Semicolon || cur_.kind == Tok::Comma)
         advance();
       if (cur_.kind == Tok::End || at_terminator(terminators)) return block;
-      if (cur_.kind == Tok::Keyword && !terminators.empty() && is_block_end(cur_.text)) unexpected();
+      if (cur_.kind == Tok::Keyword && !terminators.empty() && is_block_end(cur_.text))
+        unexpected();
       block.push_back(statement());
     }
   }
@@ -288,9 +324,10 @@ class Parser {
       error_here("function definitions are not supported at the command line; write a plug-in");
     if (k == "break" || k == "continue" || k == "return") {
       if (k != "return" && loops_ == 0) error_here("'" + k + "' outside a loop");
-      auto s = std::make_unique<Stmt>(
-          k == "break" ? StmtKind::Break : k == "continue" ? StmtKind::Continue : StmtKind::Return,
-          line, col);
+      auto s = std::make_unique<Stmt>(k == "break"      ? StmtKind::Break
+                                      : k == "continue" ? StmtKind::Continue
+                                                        : StmtKind::Return,
+                                      line, col);
       advance();
       finish(*s);
       return s;
@@ -431,8 +468,8 @@ class Parser {
     switch (cur_.kind) {
       case Tok::Number: {
         auto e = std::make_unique<Expr>(ExprKind::Number, cur_.line, cur_.col);
-        e->value = cur_.imaginary ? Matrix::scalar(cplx(0.0, cur_.number))
-                                  : Matrix::scalar(cur_.number);
+        e->value =
+            cur_.imaginary ? Matrix::scalar(cplx(0.0, cur_.number)) : Matrix::scalar(cur_.number);
         advance();
         return e;
       }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <variant>
 
+#include "host/cli/values.hpp"
 #include "host/core/host.hpp"
 
 namespace psens::cli {
@@ -40,10 +41,8 @@ std::vector<Piece> pieces_of(const std::string& f, const std::string& fn) {
     while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) c.width += f[j++];
     if (j < f.size() && f[j] == '.') {
       ++j;
-      c.precision = "0";
-      std::string p;
-      while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) p += f[j++];
-      if (!p.empty()) c.precision = p;
+      while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) c.precision += f[j++];
+      if (c.precision.empty()) c.precision.push_back('0');  // "%.f" is "%.0f"
     }
     // Length modifiers carry no meaning for doubles.
     while (j < f.size() && (f[j] == 'l' || f[j] == 'h')) ++j;
@@ -120,13 +119,15 @@ std::string print_number(const Conversion& c, double v) {
       return print(spec(c, "lld"), static_cast<long long>(v));
     }
     case 's': {
-      if (v == std::floor(v) && v >= 0 && v < 256) return print_string(c, std::string(1, static_cast<char>(static_cast<unsigned char>(v))));
+      if (v == std::floor(v) && v >= 0 && v < 256)
+        return print_string(c, std::string(1, static_cast<char>(static_cast<unsigned char>(v))));
       Conversion g = c;
       g.precision.clear();
       return print(spec(g, "g"), v);
     }
     case 'c':
-      if (v == std::floor(v) && v >= 0 && v < 256) return print(spec(c, "c", false), static_cast<int>(v));
+      if (v == std::floor(v) && v >= 0 && v < 256)
+        return print(spec(c, "c", false), static_cast<int>(v));
       return print(spec(c, "g", false), v);
     default: {
       const char t[] = {c.type, '\0'};
@@ -146,23 +147,42 @@ std::string unescape(const std::string& t) {
     }
     const char c = t[++i];
     switch (c) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'v': out += '\v'; break;
-      case '\\': out += '\\'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'v':
+        out += '\v';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       case 'x': {
         int v = 0, n = 0;
         while (n < 2 && i + 1 < t.size() && std::isxdigit(static_cast<unsigned char>(t[i + 1]))) {
           const char h = t[++i];
-          v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+          v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0'
+                                                                    : (std::tolower(h) - 'a' + 10));
           ++n;
         }
-        if (n == 0) out += "\\x";
-        else out += static_cast<char>(v);
+        if (n == 0)
+          out += "\\x";
+        else
+          out += static_cast<char>(v);
         break;
       }
       default:
@@ -187,13 +207,14 @@ std::string format_text(const std::string& format, const std::vector<Matrix>& ar
   std::deque<Item> items;
   for (const Matrix& a : args) {
     if (a.is_text()) {
-      items.push_back({true, 0, a.to_string()});
+      items.push_back({true, 0, text_of(a)});
     } else {
       for (std::size_t k = 0; k < a.numel(); ++k) items.push_back({false, a.real(k), {}});
     }
   }
   bool has_conversion = false;
-  for (const Piece& p : pieces) has_conversion = has_conversion || std::holds_alternative<Conversion>(p);
+  for (const Piece& p : pieces)
+    has_conversion = has_conversion || std::holds_alternative<Conversion>(p);
   std::string out;
   if (!has_conversion || items.empty()) {
     // Without arguments the conversions print nothing and the text is printed once.
@@ -218,7 +239,8 @@ std::string format_text(const std::string& format, const std::vector<Matrix>& ar
         }
         // A number conversion takes a text one character at a time.
         for (std::size_t k = item.text.size(); k-- > 1;)
-          items.push_front({false, static_cast<double>(static_cast<unsigned char>(item.text[k])), {}});
+          items.push_front(
+              {false, static_cast<double>(static_cast<unsigned char>(item.text[k])), {}});
         if (item.text.empty()) continue;
         item = {false, static_cast<double>(static_cast<unsigned char>(item.text[0])), {}};
       }

@@ -72,7 +72,8 @@ int write_figure_at_end(host::Host& host, const std::string& output, int status,
     err << "error: " << e.message << "\n";
     return 1;
   }
-  if (output.empty()) err << "psens: the figure was not written anywhere; wrote it to " << path << "\n";
+  if (output.empty())
+    err << "psens: the figure was not written anywhere; wrote it to " << path << "\n";
   return status;
 }
 
@@ -80,8 +81,8 @@ int run_program(int argc, char** argv) {
   CLI::App app{kDescription, "psens"};
   std::string eval_text, file, output;
   std::vector<std::string> paths;
-  auto* eval_opt = app.add_option("-e,--eval", eval_text, "run STATEMENTS and exit")
-                       ->type_name("STATEMENTS");
+  auto* eval_opt =
+      app.add_option("-e,--eval", eval_text, "run STATEMENTS and exit")->type_name("STATEMENTS");
   app.add_option("file", file, "a script to run (FILE.m)")->type_name("FILE");
   app.add_option("--path", paths, "search DIR for plug-ins first (repeatable)")
       ->type_name("DIR")
@@ -123,9 +124,10 @@ int run_program(int argc, char** argv) {
   struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
-  // A Ctrl-C while psens waits for a line must not end the input: the read goes on, and the
-  // flags are forgotten before the next entry runs.
-  action.sa_flags = SA_RESTART;
+  // A Ctrl-C while psens waits for a piped line must not end the input: the read goes on, and
+  // the flags are forgotten before the next entry runs. At a terminal the interrupted read
+  // comes back, so that the line being typed is dropped.
+  action.sa_flags = tty ? 0 : SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   session.interpreter().set_interrupt_flag(&g_interrupted);
   session.set_before_entry([] {
@@ -133,7 +135,7 @@ int run_program(int argc, char** argv) {
     host::clear_interrupt();
   });
   if (tty) {
-    auto reader = terminal_reader();
+    auto reader = terminal_reader(&g_interrupted);
     const int status = session.run_interactive(*reader);
     std::cout << "\n";
     return status;

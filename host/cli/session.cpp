@@ -74,7 +74,8 @@ bool Session::run_text(std::string_view text, const std::string& origin) {
     interp_.run(program);
   } catch (const host::Error& e) {
     report_error(e.message);
-    if (!origin.empty()) err_ << "error: called from " << origin << " at line " << interp_.line() << "\n";
+    if (!origin.empty())
+      err_ << "error: called from " << origin << " at line " << interp_.line() << "\n";
     return false;
   } catch (const ExitRequest& x) {
     exit_status_ = x.status;
@@ -110,6 +111,10 @@ int Session::run_interactive(LineReader& reader) {
         run_text(pending, "");
       }
       break;
+    }
+    if (reader.cut()) {
+      pending.clear();
+      continue;
     }
     pending += *line;
     pending += '\n';

@@ -3,6 +3,7 @@
 // a script, and a caret under a syntax error) and tells the exit status.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -22,13 +23,16 @@ class LineReader {
   virtual ~LineReader() = default;
   // The next line without its newline, or nothing at the end of the input.
   virtual std::optional<std::string> read_line(const std::string& prompt) = 0;
+  // Whether the last read was cut short by Ctrl-C: the entry typed so far is dropped.
+  virtual bool cut() { return false; }
 };
 
 // Lines of a stream; the prompt is written to `prompt_out` unless it is null (a pipe shows no
 // prompt).
 std::unique_ptr<LineReader> stream_reader(std::istream& in, std::ostream* prompt_out);
-// The terminal's lines, edited with libedit (with history) when psens was built with it.
-std::unique_ptr<LineReader> terminal_reader();
+// The terminal's lines, edited with libedit (with history) when psens was built with it. A
+// Ctrl-C at the prompt (the flag set by psens's SIGINT handler) drops the line being typed.
+std::unique_ptr<LineReader> terminal_reader(volatile std::sig_atomic_t* interrupted);
 bool have_line_editing();
 
 class Session {

@@ -17,6 +17,17 @@ std::string size_text(const Matrix& a) {
   return std::to_string(a.rows()) + "x" + std::to_string(a.cols());
 }
 
+char char_of(double code) {
+  if (!(code >= 0 && code <= 255) || code != std::floor(code)) return '?';
+  return static_cast<char>(static_cast<unsigned char>(code));
+}
+
+std::string text_of(const Matrix& a) {
+  std::string s(a.numel(), '\0');
+  for (std::size_t k = 0; k < a.numel(); ++k) s[k] = char_of(a.real(k));
+  return s;
+}
+
 namespace {
 
 // Larger than any value that could be held; keeps size arithmetic in range.
@@ -86,15 +97,14 @@ Range range_of(const Matrix& first, const Matrix& step, const Matrix& last, doub
   const double span = (b - a) / s;
   if (!std::isfinite(span) || span >= max_count) fail(kOutOfMemory);
   // A tolerance of a few rounding errors, so that 0:0.1:1 ends at 1.
-  const double tol = 3 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b)) /
-                     std::fabs(s);
+  const double tol = 3 * std::numeric_limits<double>::epsilon() *
+                     std::max(std::fabs(a), std::fabs(b)) / std::fabs(s);
   r.first = a;
   r.step = s;
   r.count = static_cast<std::size_t>(std::floor(span + std::max(tol, 1e-10))) + 1;
   // The last element lands on b exactly when b is in the range.
   const double end = a + static_cast<double>(r.count - 1) * s;
-  if (r.count > 1 && std::fabs(end - b) <= std::max(tol, 1e-10) * std::fabs(s)) r.last = b;
-  else r.last = end;
+  r.last = r.count > 1 && std::fabs(end - b) <= std::max(tol, 1e-10) * std::fabs(s) ? b : end;
   return r;
 }
 
@@ -147,8 +157,8 @@ Matrix concatenate(const std::vector<std::vector<Matrix>>& rows) {
       n = part.cols();
       first = false;
     } else if (part.cols() != n) {
-      fail("vertical dimensions mismatch (" + std::to_string(m) + "x" + std::to_string(n) +
-           " vs " + size_text(part) + ")");
+      fail("vertical dimensions mismatch (" + std::to_string(m) + "x" + std::to_string(n) + " vs " +
+           size_text(part) + ")");
     }
     m += part.rows();
     complex = complex || part.is_complex();
@@ -324,8 +334,7 @@ Matrix logical_or(const Matrix& a, const Matrix& b) {
 bool truth_of(const Matrix& a, const char* op) {
   if (a.numel() != 1)
     fail(std::string("binary operator '") + op +
-         "': the operands must be convertible to logical scalar values (got " + size_text(a) +
-         ")");
+         "': the operands must be convertible to logical scalar values (got " + size_text(a) + ")");
   return mccIfCondition(a);
 }
 

@@ -48,4 +48,9 @@ bool truth_of(const Matrix& a, const char* op);
 // "2x3"
 std::string size_text(const Matrix& a);
 
+// The characters of a text value, row after row as stored (column-major for one row). A code
+// that is no character (NaN, negative, above 255, a fraction) reads as '?'.
+char char_of(double code);
+std::string text_of(const Matrix& a);
+
 }  // namespace psens::cli

@@ -1,0 +1,34 @@
+// R = gauge_resistance(R0, G, eps): the resistance of a gauge of rest resistance R0 and gauge
+// factor G under the strain eps, R = R0 (1 + G eps), element by element.
+//
+// The shape of every psens plug-in: a body written once as a template over the number kind
+// (double for the real version, psens::cplx for the complex one, chosen by the inputs), the
+// names of its inputs and outputs, and the entry binding that checks the argument counts, takes
+// the inputs and hands the outputs back.
+#include "runtime/entry.hpp"
+#include "runtime/ops.hpp"
+#include "runtime/var.hpp"
+
+namespace {
+
+template <class K>
+void gauge_resistance(psens::Var in[], psens::Var out[]) {
+  const psens::Var &R0 = in[0], &G = in[1], &eps = in[2];
+  psens::Var& R = out[0];
+  // Statement 1; an input left out is reported as "variable eps undefined, line 1".
+  psens::guard(1, R0, G, eps);
+  R = psens::times(R0, 1.0 + psens::times(G, eps));
+}
+
+constexpr const char* kIn[] = {"R0", "G", "eps"};
+constexpr const char* kOut[] = {"R"};
+constexpr psens::Signature kSig = psens::signature("gauge_resistance", kIn, kOut);
+
+}  // namespace
+
+PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  psens::bind(kSig, gauge_resistance<double>, gauge_resistance<psens::cplx>, nlhs, plhs, nrhs,
+              prhs);
+}
+
+PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }

@@ -1,0 +1,279 @@
+// The psens program in its three modes (-e, a script, the prompt through a pipe and through a
+// pseudo-terminal), its options, exit statuses, error reports and figure output.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "cli_support.hpp"
+#include "support.hpp"
+
+namespace psens::test {
+namespace {
+
+// The number after "NAME = " on its own line of `text`.
+double shown_value(const std::string& text, const std::string& name) {
+  const std::string key = name + " = ";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+TEST(CliModes, EvalPrintsTheStrainsInFormatLong) {
+  const Result r =
+      psens({"-e", "format long; [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3)"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("er = -1.44859375000000", 0), 0u) << r.out;
+  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), -1.44859375e-4, 1e-15)) << r.out;
+  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), -4.34578125e-4, 1e-15)) << r.out;
+}
+
+TEST(CliModes, EvalErrorsGoToStderrWithStatusOne) {
+  struct Row {
+    const char* statements;
+    const char* out;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"disk_linear_field(1, 2, 3)", "", "error: variable a undefined, line 18\n"},
+      {"disk_linear_field(1, 2, 3, 4, 5)", "", "error: Too many input arguments.\n"},
+      {"x = 1, foo, y = 2", "x = 1\n", "error: Undefined function or variable 'foo'.\n"},
+      {"x = 1, y = [1 2", "",
+       "error: parse error at line 1, column 16: expected ',', ';' or ']', found end of input\n"
+       "    x = 1, y = [1 2\n"
+       "                   ^\n"},
+      {"error('stopped at %d', 7)", "", "error: stopped at 7\n"},
+  };
+  for (const Row& row : rows) {
+    const Result r = psens({"-e", row.statements});
+    EXPECT_EQ(r.status, 1) << row.statements;
+    EXPECT_EQ(r.out, row.out) << row.statements;
+    EXPECT_EQ(r.err, row.err) << row.statements;
+  }
+}
+
+TEST(CliModes, ExitStatus) {
+  EXPECT_EQ(psens({"-e", "x = 1;"}).status, 0);
+  EXPECT_EQ(psens({"-e", "exit(3)"}).status, 3);
+  EXPECT_EQ(psens({"-e", "quit"}).status, 0);
+  EXPECT_EQ(psens({"-e", "disp(1); exit 4; disp(2)"}).out, "1\n");
+  EXPECT_EQ(psens({}, "exit 5\ndisp(2)\n").status, 5);
+}
+
+TEST(CliModes, ScriptStopsAtTheFirstErrorAndNamesItsLine) {
+  TempDir dir;
+  dir.write("design.m",
+            "% a design script\n"
+            "a = 1e-3;\n"
+            "for k = 1:2\n"
+            "  [er, et] = disk_linear_field(1e5, k * 0.25e-3, 20e-6, a);\n"
+            "  fprintf('%d %.6e\\n', k, er);\n"
+            "end\n"
+            "x = undefined_thing + 1\n"
+            "disp('not reached')\n");
+  const std::string path = (dir / "design.m").string();
+  const Result r = psens({path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1 -4.707930e-04\n2 -1.448594e-04\n");
+  EXPECT_EQ(r.err,
+            "error: Undefined function or variable 'undefined_thing'.\n"
+            "error: called from " +
+                path + " at line 7\n");
+
+  // A syntax error anywhere stops the script before it runs.
+  dir.write("bad.m", "disp('first')\nx = [1 2;\n3 4\n");
+  const Result bad = psens({(dir / "bad.m").string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("error: parse error in " + (dir / "bad.m").string() + " at line 4"),
+            std::string::npos)
+      << bad.err;
+
+  // The line of an error inside a loop is the failing statement's.
+  dir.write("loop.m",
+            "s = 0;\nfor k = 1:3\n  s = s + k;\n  if k == 2\n    s(0) = 1;\n  end\nend\n");
+  EXPECT_EQ(psens({(dir / "loop.m").string()}).err,
+            "error: Subscript indices must either be real positive integers or logicals.\n"
+            "error: called from " +
+                (dir / "loop.m").string() + " at line 5\n");
+
+  EXPECT_EQ(psens({(dir / "missing.m").string()}).status, 1);
+}
+
+TEST(CliModes, PipedSessionGoesOnAfterErrors) {
+  const Result r = psens({},
+                         "x = 1\n"
+                         "foo\n"
+                         "y = x + 1\n"
+                         "m = [1 2\n"
+                         "3 4]\n"
+                         "for k = 1:2\n"
+                         "  k\n"
+                         "end\n"
+                         "z = (1 +\n"
+                         "w = 3;\n"
+                         "w\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "x = 1\ny = 2\nm =\n\n   1   2\n   3   4\n\nk = 1\nk = 2\nw = 3\n");
+  EXPECT_NE(r.err.find("error: Undefined function or variable 'foo'.\n"), std::string::npos);
+  EXPECT_NE(r.err.find("error: parse error at line 1, column 9: expected an expression"),
+            std::string::npos)
+      << r.err;
+  // Input that ends inside a block reports what is missing.
+  const Result open = psens({}, "for k = 1:2\n  k\n");
+  EXPECT_NE(open.err.find("expected 'end', found end of input"), std::string::npos) << open.err;
+}
+
+TEST(CliModes, OptionsHelpVersionPath) {
+  const Result help = psens({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"-e", "--path", "-o", "--version", "FILE", "Examples:"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  const Result version = psens({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("psens ", 0), 0u) << version.out;
+  const Result bad = psens({"--no-such-option"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("error: ", 0), 0u) << bad.err;
+  EXPECT_EQ(psens({"--path", "/no/such/dir", "-e", "1"}).status, 1);
+  EXPECT_EQ(psens({"-e", "1", "script.m"}).status, 1);
+
+  const Result found = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "no_outputs(1, 2)"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "");
+  EXPECT_EQ(psens({"-e", "no_outputs(1, 2)"}).err,
+            "error: Undefined function or variable 'no_outputs'.\n");
+}
+
+TEST(CliModes, HelpForEveryFunction) {
+  const Result index = psens({"-e", "help"});
+  EXPECT_EQ(index.status, 0);
+  for (const char* group : {"Strain:", "Sensor:", "Studies (plots):", "Built-ins:", "Graphics:"})
+    EXPECT_NE(index.out.find(group), std::string::npos) << group;
+  EXPECT_EQ(index.out.find("not found"), std::string::npos) << index.out;
+  struct Row {
+    const char* name;
+    const char* expected;  // a part of the text
+  };
+  const Row rows[] = {
+      {"disk_linear_field", "[eps_r, eps_t] = disk_linear_field(q, r, h, a)"},
+      {"disk_membrane_field", "[eps_r, eps_t] = disk_membrane_field(q, r, h, a)"},
+      {"panel_linear_field", "[eps_x, eps_y] = panel_linear_field(q, x, h, a, A, B, E, F)"},
+      {"panel_membrane_field", "[eps_x, eps_y] = panel_membrane_field(x, h, a, w0)"},
+      {"panel_membrane_field_b", "[eps_x, eps_y] = panel_membrane_field_b(x, h, a, q)"},
+      {"piezo", "per cubic centimetre"},
+      {"bridge_signal", "Vout = bridge_signal(choice, q, a, h, RL, R_l, R0, V_s, G_par, G_per)"},
+      {"disk_profile_plot", "disk_profile_plot(choice, in)"},
+      {"panel_profile_plot", "panel_profile_plot(choice, in)"},
+      {"opt", "opt(choice, in)"},
+      {"linearity_sweep", "linearity_sweep(choice, in)"},
+      {"zeros", "zeros(m, n)"},
+      {"cos", "cos(x)"},
+      {"plot", "plot"},
+      {"fprintf", "%d %i %u %f %e %g"},
+  };
+  for (const Row& row : rows) {
+    const Result r = psens({"-e", std::string("help ") + row.name});
+    EXPECT_EQ(r.status, 0) << row.name;
+    EXPECT_NE(r.out.find(row.expected), std::string::npos) << row.name << ":\n" << r.out;
+  }
+}
+
+TEST(CliModes, StudyPlotTypedAtThePromptIsPrinted) {
+  TempDir dir;
+  const Result r =
+      psens({}, "in = [15 1 5 1000 20 100 10 27]; opt(1, in); print('opt.svg')\n", dir.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  const std::string svg = read_file(dir / "opt.svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("Output Voltage (mVolt)"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "figure1.png"));  // it was written
+}
+
+TEST(CliModes, FigureWrittenAtTheEnd) {
+  TempDir dir;
+  // -o writes the figure when the run ends.
+  const Result o =
+      psens({"-o", "plot.json", "-e", "plot([1 2 3], [4 5 6]); xlabel('t (s)')"}, "", dir.path);
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string json = read_file(dir / "plot.json");
+  EXPECT_NE(json.find("\"xlabel\": \"t (s)\""), std::string::npos) << json;
+  EXPECT_FALSE(std::filesystem::exists(dir / "figure1.png"));
+  // A drawn figure that is written nowhere goes to figure1.png, and psens says so.
+  const Result unwritten = psens({"-e", "plot([1 2], [3 4])"}, "", dir.path);
+  EXPECT_EQ(unwritten.status, 0);
+  EXPECT_NE(unwritten.err.find("figure1.png"), std::string::npos) << unwritten.err;
+  EXPECT_EQ(read_file(dir / "figure1.png").substr(1, 3), "PNG");
+  // Nothing drawn, nothing written.
+  std::filesystem::remove(dir / "figure1.png");
+  EXPECT_EQ(psens({"-e", "x = 1;"}, "", dir.path).err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "figure1.png"));
+  // A file that cannot be written is an error.
+  const Result bad = psens({"-o", "/no/such/dir/f.png", "-e", "plot([1 2], [3 4])"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("error: ", 0), 0u) << bad.err;
+}
+
+// Reads from a pseudo-terminal until `want` appears or a few seconds pass.
+bool read_until(int fd, std::string& seen, const std::string& want) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (seen.find(want) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return seen.find(want) != std::string::npos;
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+TEST(CliModes, InteractiveThroughAPseudoTerminal) {
+  int fd = -1;
+  const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(PSENS_EXE, PSENS_EXE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  auto say = [&](const std::string& line) {
+    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  };
+  EXPECT_TRUE(read_until(fd, seen, ">> ")) << seen;
+  say("x = 6 * 7\n");
+  EXPECT_TRUE(read_until(fd, seen, "x = 42")) << seen;
+  say("nope\n");
+  EXPECT_TRUE(read_until(fd, seen, "error: Undefined function or variable 'nope'.")) << seen;
+  say("m = [1 2\n");  // goes on on the next line
+  say("3 4];\n");
+  say("disp(m(2, 1) + 100)\n");
+  EXPECT_TRUE(read_until(fd, seen, "103")) << seen;
+  // Ctrl-C stops a loop that would never end, and drops an unfinished entry; the session goes on.
+  say("while 1, end\n");
+  usleep(200000);
+  say("\x03");
+  EXPECT_TRUE(read_until(fd, seen, "error: Interrupted.")) << seen;
+  say("v = [1 2\n");
+  usleep(200000);
+  say("\x03");
+  say("v = 5\n");
+  EXPECT_TRUE(read_until(fd, seen, "v = 5")) << seen;
+  say("exit(6)\n");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 6);
+}
+
+}  // namespace
+}  // namespace psens::test
