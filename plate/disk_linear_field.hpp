@@ -17,11 +17,15 @@ void disk_linear_field(Var in[], Var out[]) {
   constexpr double one_minus_nu2 = 1 - 0.27 * 0.27;  // 0.9271
   constexpr double eight_E = 1.5e11 * 8;             // 1.2e12
 
-  // line 18
+  // line 18. Each factor is formed in the order of the formula (C++ leaves the order of the two
+  // sides of an operator open), so that a size error reports the first operation that fails.
   guard(18, q, a, r, h);
-  eps_r = (-((3.0 * q * a * a) * one_minus_nu2) * (1.0 - 3.0 * mpower(r / a, 2))) /
-          (eight_E * h * h);
-  eps_t = (-((3.0 * q * a * a) * one_minus_nu2) * (1.0 - mpower(r / a, 2))) / (eight_E * h * h);
+  const Matrix load = -((3.0 * q * a * a) * one_minus_nu2);
+  const Matrix radial = load * (1.0 - 3.0 * mpower(r / a, 2));
+  eps_r = radial / (eight_E * h * h);
+  const Matrix load_t = -((3.0 * q * a * a) * one_minus_nu2);
+  const Matrix tangential = load_t * (1.0 - mpower(r / a, 2));
+  eps_t = tangential / (eight_E * h * h);
 }
 
 }  // namespace psens

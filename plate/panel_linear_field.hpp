@@ -11,9 +11,80 @@
 #pragma once
 
 #include "plate/number_kind.hpp"
+#include "plate/side_by_side.hpp"
 #include "runtime/var.hpp"
 
 namespace psens {
+
+// The elementary values of the series, each distinct one evaluated once per call. The host's
+// functions are pure and element-wise, so one call by name over the arguments of all 26 terms
+// side by side gives every term's value to the last bit, as 26 calls would; the statements of a
+// term share what they all need (cosh and tanh of alpha_m and beta_m, the hyperbolic values on
+// the centre line). Each call names the line of the first statement that needs its values.
+template <class K>
+class PanelSeriesValues {
+ public:
+  // What the statements of term m read.
+  struct Term {
+    Matrix cos_lx;  // cos(lambda_m x)
+    K tanh_a, cosh_a;
+    Matrix cosh_ly, sinh_ly, cos_my;  // on the centre line
+    K cosh_b, tanh_b;
+    Matrix cosh_mx, sinh_mx;  // cosh and sinh of mu_m x
+  };
+
+  PanelSeriesValues() = default;
+  // a and b give lambda_m = m pi / a and mu_m = m pi / b as the loop forms them; A and B are read
+  // at the odd m up to 51 that they hold (the loop's own reads fail for the others).
+  PanelSeriesValues(const Matrix& a, const Matrix& b, const Matrix& x, const Matrix& A,
+                    const Matrix& B, double y) {
+    const double pi = mcmPi();
+    auto lambda = [&](int m) { return rdivide(Matrix::scalar(m * pi), a); };
+    auto mu = [&](int m) { return rdivide(Matrix::scalar(m * pi), b); };
+    cos_lx_ = cosine<K>(over_terms([&](int m) { return lambda(m) * x; }), 34);
+    const Matrix alpha = odd_elements(A), ly = over_terms([&](int m) { return lambda(m) * y; });
+    tanh_a_ = call1("tanh", 35, alpha);
+    cosh_ly_ = call1("cosh", 35, ly);
+    cosh_a_ = call1("cosh", 35, alpha);
+    sinh_ly_ = call1("sinh", 36, ly);
+    const Matrix beta = odd_elements(B);
+    cosh_b_ = call1("cosh", 45, beta);
+    cos_my_ = cosine<K>(over_terms([&](int m) { return mu(m) * y; }), 45);
+    const Matrix mx = over_terms([&](int m) { return mu(m) * x; });
+    cosh_mx_ = call1("cosh", 46, mx);
+    sinh_mx_ = call1("sinh", 46, mx);
+    tanh_b_ = call1("tanh", 46, beta);
+  }
+
+  Term term(int m) const {
+    const int j = (m + 1) / 2;
+    return {block(cos_lx_, j),      element<K>(tanh_a_, j), element<K>(cosh_a_, j),
+            block(cosh_ly_, j),     block(sinh_ly_, j),     block(cos_my_, j),
+            element<K>(cosh_b_, j), element<K>(tanh_b_, j), block(cosh_mx_, j),
+            block(sinh_mx_, j)};
+  }
+
+ private:
+  static constexpr int kTerms = 26;  // m = 1, 3, ..., 51
+
+  // f(1), f(3), ..., f(51) side by side.
+  template <class F>
+  static Matrix over_terms(F f) {
+    return side_by_side<kTerms>([&](int j) { return f(2 * j - 1); });
+  }
+  // v(1), v(3), ... as far as v goes (at most to v(51)), with v's kind.
+  static Matrix odd_elements(const Matrix& v) {
+    Matrix parts[kTerms];
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < v.numel() && n < kTerms; k += 2)
+      parts[n++] = v.is_complex() ? Matrix::scalar(v.at(k)) : Matrix::scalar(v.real(k));
+    return horzcat(parts, n);
+  }
+  static Matrix block(const Matrix& all, int j) { return psens::block<kTerms>(all, j); }
+
+  Matrix cos_lx_, tanh_a_, cosh_ly_, cosh_a_, sinh_ly_, cosh_b_, cos_my_, cosh_mx_, sinh_mx_,
+      tanh_b_;
+};
 
 template <class K>
 void panel_linear_field(Var in[], Var out[]) {
@@ -35,6 +106,7 @@ void panel_linear_field(Var in[], Var out[]) {
   const Matrix c3 = (-b * b) / ((2 * pi * pi) * D);
 
   Matrix S1 = Matrix::scalar(0.0), S2 = S1, S3 = S1, S4 = S1, S5 = S1, S6 = S1;
+  PanelSeriesValues<K> values;
   for (int m = 1; m <= 51; m += 2) {
     const cplx s_m = mcmPower(cplx(-1.0, 0.0), cplx((m - 1) * 0.5, 0.0));
     const Matrix lambda = rdivide(Matrix::scalar(m * pi), a);
@@ -46,81 +118,40 @@ void panel_linear_field(Var in[], Var out[]) {
     const Matrix ly = lambda * y, my = mu * y;
     const cplx s_m5 = s_m / mcmRealPowerInt(m, 5);
 
+    // line 34: the first term evaluates the values of all of them, once x is read
+    if (m == 1) values = PanelSeriesValues<K>(a, b, use(x, 34), A, B, y);
+    const typename PanelSeriesValues<K>::Term v = values.term(m);
+
+    // What the statements of the term share, formed once: alpha_m tanh(alpha_m) and the centre-line
+    // products in S1 to S4, the moment factors of S3/S4 and S5/S6, mu_m x and its products in S5
+    // and S6.
+    const K a_tanh = alpha * v.tanh_a, a_tanh_2 = a_tanh + 2.0, two_cosh_a = 2.0 * v.cosh_a;
+    const Matrix ly_sinh = ly * v.sinh_ly, two_cosh_ly = 2.0 * v.cosh_ly;
+    const Matrix a_tanh_cosh = a_tanh * v.cosh_ly;
+
     // S1, lines 34-36
     {
-      const Matrix cos_lx = cosine<K>(lambda * use(x, 34), 34);
-      const K tanh_a = host_scalar<K>("tanh", 35, alpha);
-      const Matrix cosh_ly = call1("cosh", 35, ly);
-      const K cosh_a = host_scalar<K>("cosh", 35, alpha);
-      const Matrix sinh_ly = call1("sinh", 36, ly);
-      const K cosh_a2 = host_scalar<K>("cosh", 36, alpha);
-      const Matrix bracket = (1.0 - (alpha * tanh_a + 2.0) * (cosh_ly / (2.0 * cosh_a))) +
-                             (ly * sinh_ly) / (2.0 * cosh_a2);
-      S1 = S1 - (s_m5 * (lambda2 * cos_lx)) * bracket;
+      const Matrix bracket =
+          (1.0 - a_tanh_2 * (v.cosh_ly / two_cosh_a)) + ly_sinh / two_cosh_a;
+      S1 = S1 - (s_m5 * (lambda2 * v.cos_lx)) * bracket;
     }
     // S2, lines 37-38
     {
-      const Matrix cos_lx = cosine<K>(lambda * x, 37);
-      const K cosh_a = host_scalar<K>("cosh", 37, alpha);
-      const K tanh_a = host_scalar<K>("tanh", 38, alpha);
-      const Matrix cosh_ly = call1("cosh", 38, ly);
-      const Matrix cosh_ly2 = call1("cosh", 38, ly);
-      const Matrix sinh_ly = call1("sinh", 38, ly);
-      const Matrix bracket = (-((alpha * tanh_a + 2.0) * cosh_ly) + 2.0 * cosh_ly2) + ly * sinh_ly;
-      S2 = S2 + (((s_m5 * cos_lx) * lambda2) / (2.0 * cosh_a)) * bracket;
+      const Matrix bracket = (-(a_tanh_2 * v.cosh_ly) + two_cosh_ly) + ly_sinh;
+      S2 = S2 + (((s_m5 * v.cos_lx) * lambda2) / two_cosh_a) * bracket;
     }
-    // S3, lines 40-41
-    {
-      const K E_m = element<K>(use(E, 40), m);
-      const K cosh_a = host_scalar<K>("cosh", 40, alpha);
-      const cplx factor = quotient(s_m * E_m, mcmRealPowerInt(m, 2) * cosh_a);
-      const Matrix cos_lx = cosine<K>(lambda * x, 40);
-      const Matrix sinh_ly = call1("sinh", 41, ly);
-      const K tanh_a = host_scalar<K>("tanh", 41, alpha);
-      const Matrix cosh_ly = call1("cosh", 41, ly);
-      const Matrix bracket = ly * sinh_ly - (alpha * tanh_a) * cosh_ly;
-      S3 = S3 - ((factor * lambda2) * cos_lx) * bracket;
-    }
-    // S4, lines 42-43
-    {
-      const K E_m = element<K>(E, m);
-      const K cosh_a = host_scalar<K>("cosh", 42, alpha);
-      const cplx factor = quotient(s_m * E_m, mcmRealPowerInt(m, 2) * cosh_a);
-      const Matrix cos_lx = cosine<K>(lambda * x, 42);
-      const Matrix cosh_ly = call1("cosh", 43, ly);
-      const Matrix sinh_ly = call1("sinh", 43, ly);
-      const K tanh_a = host_scalar<K>("tanh", 43, alpha);
-      const Matrix cosh_ly2 = call1("cosh", 43, ly);
-      const Matrix bracket = (2.0 * cosh_ly + ly * sinh_ly) - (alpha * tanh_a) * cosh_ly2;
-      S4 = S4 + ((factor * cos_lx) * lambda2) * bracket;
-    }
-    // S5, lines 45-46
-    {
-      const K F_m = element<K>(use(F, 45), m);
-      const K cosh_b = host_scalar<K>("cosh", 45, beta);
-      const cplx factor = quotient(s_m * F_m, mcmRealPowerInt(m, 2) * cosh_b);
-      const Matrix cos_my = cosine<K>(my, 45);
-      const Matrix mx = mu * x;
-      const Matrix cosh_mx = call1("cosh", 46, mx);
-      const Matrix sinh_mx = call1("sinh", 46, mx);
-      const K tanh_b = host_scalar<K>("tanh", 46, beta);
-      const Matrix cosh_mx2 = call1("cosh", 46, mx);
-      const Matrix bracket = (2.0 * cosh_mx + mx * sinh_mx) - (beta * tanh_b) * cosh_mx2;
-      S5 = S5 + ((factor * cos_my) * mu2) * bracket;
-    }
-    // S6, lines 47-48
-    {
-      const K F_m = element<K>(F, m);
-      const K cosh_b = host_scalar<K>("cosh", 47, beta);
-      const cplx factor = quotient(s_m * F_m, mcmRealPowerInt(m, 2) * cosh_b);
-      const Matrix cos_my = cosine<K>(my, 47);
-      const Matrix mx = mu * x;
-      const Matrix sinh_mx = call1("sinh", 48, mx);
-      const K tanh_b = host_scalar<K>("tanh", 48, beta);
-      const Matrix cosh_mx = call1("cosh", 48, mx);
-      const Matrix bracket = mx * sinh_mx - (beta * tanh_b) * cosh_mx;
-      S6 = S6 - ((factor * mu2) * cos_my) * bracket;
-    }
+    // S3, lines 40-41, and S4, lines 42-43
+    const K E_m = element<K>(use(E, 40), m);
+    const cplx factor_E = quotient(s_m * E_m, mcmRealPowerInt(m, 2) * v.cosh_a);
+    S3 = S3 - ((factor_E * lambda2) * v.cos_lx) * (ly_sinh - a_tanh_cosh);
+    S4 = S4 + ((factor_E * v.cos_lx) * lambda2) * ((two_cosh_ly + ly_sinh) - a_tanh_cosh);
+    // S5, lines 45-46, and S6, lines 47-48
+    const K F_m = element<K>(use(F, 45), m);
+    const cplx factor_F = quotient(s_m * F_m, mcmRealPowerInt(m, 2) * v.cosh_b);
+    const Matrix mx = mu * x;
+    const Matrix mx_sinh = mx * v.sinh_mx, b_tanh_cosh = (beta * v.tanh_b) * v.cosh_mx;
+    S5 = S5 + ((factor_F * v.cos_my) * mu2) * ((2.0 * v.cosh_mx + mx_sinh) - b_tanh_cosh);
+    S6 = S6 - ((factor_F * mu2) * v.cos_my) * (mx_sinh - b_tanh_cosh);
   }
 
   eps_x = ((S1 * c1 + S3 * c2) + S5 * c3) * (-z);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "plate/number_kind.hpp"
+#include "plate/side_by_side.hpp"
 #include "runtime/var.hpp"
 
 namespace psens {
@@ -33,6 +34,9 @@ void panel_membrane_field_b(Var in[], Var out[]) {
 
   eps_x = Matrix::scalar(0.0);
   eps_y = Matrix::scalar(0.0);
+  // The cosines of lines 29 and 30 take 25 distinct arguments along x and 25 across: each set is
+  // evaluated once, in the first pass, by one call over all of them side by side.
+  Matrix cos_x, cos_y;
   for (int i = 1; i <= 25; ++i) {
     const cplx sign_i = mcmPower(cplx(-1.0, 0.0), cplx(i, 0.0));
     for (int j = 1; j <= 25; ++j) {
@@ -45,13 +49,18 @@ void panel_membrane_field_b(Var in[], Var out[]) {
       const Matrix W = ((use(q, 28) * a2) * a2) / (bending + membrane);
       const Matrix curvature = ((four_pi2 * z) / a2) * W;
       // line 29
-      const Matrix cos_x29 = cosine<K>(((2 * i * pi) * use(x, 29)) / a, 29);
-      const Matrix cos_y29 = cosine<K>(rdivide(Matrix::scalar((2 * j * pi) * y), a), 29);
+      if (i == 1 && j == 1) {
+        use(x, 29);
+        cos_x = cosine<K>(side_by_side<25>([&](int k) { return ((2 * k * pi) * x) / a; }), 29);
+        cos_y = cosine<K>(
+            side_by_side<25>([&](int k) { return rdivide(Matrix::scalar((2 * k * pi) * y), a); }),
+            29);
+      }
+      const Matrix cos_x29 = block<25>(cos_x, i), cos_y29 = block<25>(cos_y, j);
       eps_x = eps_x.value() - ((((curvature * i2) * sign_i) * cos_x29) * (1.0 - sign_j)) * cos_y29;
       // line 30
-      const Matrix phi_i = 1.0 - sign_i * cosine<K>(((2 * i * pi) * x) / a, 30);
-      const Matrix cos_y30 = cosine<K>(rdivide(Matrix::scalar((2 * j * pi) * y), a), 30);
-      eps_y = eps_y.value() - (((curvature * j2) * sign_j) * phi_i) * cos_y30;
+      const Matrix phi_i = 1.0 - sign_i * cos_x29;
+      eps_y = eps_y.value() - (((curvature * j2) * sign_j) * phi_i) * cos_y29;
     }
   }
 }

@@ -24,8 +24,7 @@ struct Variables {
 };
 
 void hand_back(mxArray** slot, const Var& v, const Signature& sig) {
-  if (!v.defined())
-    raise(std::string(sig.name) + ": output " + v.name() + " was never assigned.");
+  if (!v.defined()) raise(std::string(sig.name) + ": output " + v.name() + " was never assigned.");
   const Matrix& m = v.value();
   mxArray* a = mxCreateDoubleMatrix(m.rows(), m.cols(), m.is_complex() ? mxCOMPLEX : mxREAL);
   if (a == nullptr) raise(kOutOfMemory);
@@ -37,11 +36,26 @@ void hand_back(mxArray** slot, const Var& v, const Signature& sig) {
   *slot = a;
 }
 
+// A sparse matrix counts as double too, but its storage holds only the non-zero elements, so it
+// cannot be read as m-by-n values. Our own host has no sparse values; another MEX host may pass
+// one.
+bool is_sparse(const mxArray* a) {
+#ifdef PSENS_FOREIGN_MEX
+  return mxIsSparse(a);
+#else
+  (void)a;
+  return false;
+#endif
+}
+
 }  // namespace
 
 void mccImport(Var& v, const mxArray* input, bool complex_version, const Signature& sig, int k) {
-  if (input == nullptr || !mxIsDouble(input) || mxIsChar(input)) {
-    const char* what = input != nullptr && mxIsChar(input) ? "text" : "some other kind of value";
+  if (input == nullptr || !mxIsDouble(input) || mxIsChar(input) || is_sparse(input)) {
+    const char* what = input == nullptr   ? "some other kind of value"
+                       : mxIsChar(input)  ? "text"
+                       : is_sparse(input) ? "a sparse matrix"
+                                          : "some other kind of value";
     raise(std::string(sig.name) + ": argument " + std::to_string(k + 1) + " (" + sig.inputs[k] +
           ") must be a numeric matrix, not " + what + ".");
   }

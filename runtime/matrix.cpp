@@ -39,11 +39,6 @@ void Matrix::allocate_heap() {
   if (count > 1) heap_ = allocate(complex_ ? 2 * count : count);
 }
 
-void Matrix::release() noexcept {
-  delete[] heap_;
-  heap_ = nullptr;
-}
-
 Matrix::Matrix(const Matrix& other)
     : m_(other.m_),
       n_(other.n_),
@@ -65,22 +60,6 @@ Matrix& Matrix::operator=(const Matrix& other) {
     *this = std::move(copy);
   }
   return *this;
-}
-
-Matrix Matrix::scalar(double re) {
-  Matrix r;
-  r.m_ = r.n_ = 1;
-  r.sre_ = re;
-  return r;
-}
-
-Matrix Matrix::scalar(cplx z) {
-  Matrix r;
-  r.m_ = r.n_ = 1;
-  r.complex_ = true;
-  r.sre_ = z.real();
-  r.sim_ = z.imag();
-  return r;
 }
 
 Matrix Matrix::row(const std::vector<double>& re) {

@@ -38,8 +38,12 @@ class Matrix {
     if (m > 1 || n > 1) allocate_heap();
   }
 
-  static Matrix scalar(double re);
-  static Matrix scalar(cplx z);  // always complex, even when Im z == 0
+  // Inline: every 1-by-1 intermediate of a body is made here, and the compiler then builds it in
+  // place.
+  static Matrix scalar(double re) { return Matrix(OneByOne{}, re, 0.0, false); }
+  static Matrix scalar(cplx z) {  // always complex, even when Im z == 0
+    return Matrix(OneByOne{}, z.real(), z.imag(), true);
+  }
   static Matrix row(const std::vector<double>& re);
   static Matrix text(std::string_view s);  // 1-by-n character matrix
 
@@ -95,8 +99,15 @@ class Matrix {
   void inline_index_only(std::size_t k) const {
     if (heap_ == nullptr && k != 0) __builtin_unreachable();
   }
+  // A 1-by-1 value, every member set at once (no clearing of the object first).
+  struct OneByOne {};
+  Matrix(OneByOne, double re, double im, bool complex)
+      : m_(1), n_(1), complex_(complex), text_(false), sre_(re), sim_(im), heap_(nullptr) {}
   void allocate_heap();  // storage for more than one element, or an error for absurd sizes
-  void release() noexcept;
+  void release() noexcept {
+    delete[] heap_;
+    heap_ = nullptr;
+  }
   void steal(Matrix& other) noexcept {
     m_ = other.m_;
     n_ = other.n_;

@@ -1,6 +1,7 @@
 #include "runtime/ops.hpp"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -374,6 +375,43 @@ Matrix mccPower(const Matrix& a, const Matrix& b) {
   return result;
 }
 
+Matrix horzcat(const Matrix* parts, std::size_t count) {
+  std::size_t cols = 0;
+  bool complex = false;
+  const Matrix* first = nullptr;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Matrix& p = parts[k];
+    if (p.rows() == 0 && p.cols() == 0) continue;
+    if (first == nullptr) first = &p;
+    if (p.rows() != first->rows())
+      raise("Dimensions of matrices being concatenated are not consistent. (" + size_text(*first) +
+            " and " + size_text(p) + ")");
+    cols += p.cols();
+    complex = complex || p.is_complex();
+  }
+  if (first == nullptr) return Matrix();
+  Matrix r(first->rows(), cols, complex);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Matrix& p = parts[k];
+    const std::size_t n = p.numel();
+    std::copy(p.re(), p.re() + n, r.re() + at);
+    if (p.is_complex()) std::copy(p.im(), p.im() + n, r.im() + at);
+    at += n;
+  }
+  return r;
+}
+
+Matrix columns(const Matrix& a, std::size_t first, std::size_t count) {
+  if (first < 1 || first - 1 + count > a.cols()) raise(kIndexExceeds);
+  const std::size_t from = (first - 1) * a.rows(), n = count * a.rows();
+  if (n == 1) return a.is_complex() ? Matrix::scalar(a.at(from)) : Matrix::scalar(a.real(from));
+  Matrix r(a.rows(), count, a.is_complex());
+  std::copy(a.re() + from, a.re() + from + n, r.re());
+  if (a.is_complex()) std::copy(a.im() + from, a.im() + from + n, r.im());
+  return r;
+}
+
 Matrix transpose(const Matrix& a) {
   Matrix r(a.cols(), a.rows(), a.is_complex());
   r.set_text(a.is_text());
@@ -431,6 +469,13 @@ cplx mcmDivide(cplx a, cplx b) {
   return a / b;
 }
 
+namespace scalar_fast {
+cplx plus(cplx x, cplx y) { return x + y; }
+cplx minus(cplx x, cplx y) { return x - y; }
+cplx times(cplx x, cplx y) { return x * y; }
+cplx rdivide(cplx x, cplx y) { return mcmDivide(x, y); }
+}  // namespace scalar_fast
+
 double mcmDivideRealpart(cplx a, cplx b) { return mcmDivide(a, b).real(); }
 double mcmDivideImagPart(cplx a, cplx b) { return mcmDivide(a, b).imag(); }
 double mcmHypot(double x, double y) { return std::hypot(x, y); }
@@ -445,23 +490,12 @@ Matrix mccTempVectorElement(const Matrix& a, double k) {
 
 // ---- elements -----------------------------------------------------------------------------------
 
-double mccGetRealVectorElement(const Matrix& a, double k) {
-  const std::size_t i = to_index(k);
-  if (i >= a.numel()) raise(kIndexExceeds);
-  return a.real(i);
+namespace element_read {
+void bad_index(const Matrix&, double k) {
+  to_index(k);  // the subscript error for an index that is no positive integer
+  raise(kIndexExceeds);
 }
-
-double mccGetImagVectorElement(const Matrix& a, double k) {
-  const std::size_t i = to_index(k);
-  if (i >= a.numel()) raise(kIndexExceeds);
-  return a.imag(i);
-}
-
-cplx mccGetVectorElement(const Matrix& a, double k) {
-  const std::size_t i = to_index(k);
-  if (i >= a.numel()) raise(kIndexExceeds);
-  return a.at(i);
-}
+}  // namespace element_read
 
 void set_element(Matrix& m, double k, cplx v, bool complex_value) {
   const std::size_t i = to_index(k);

@@ -69,6 +69,12 @@ Matrix mldivide(const Matrix& a, const Matrix& b);  // A \ B = X with A * X = B
 Matrix mccPower(const Matrix& a, const Matrix& b);
 inline Matrix mpower(const Matrix& a, const Matrix& b) { return mccPower(a, b); }
 
+// [parts[0], parts[1], ...]: side by side; every part but a 0-by-0 one has the same number of
+// rows. Complex when any part is; a real part then gets zero imaginary parts.
+Matrix horzcat(const Matrix* parts, std::size_t count);
+// a(:, first : first + count - 1), columns from 1; a 1-by-1 block keeps a's kind.
+Matrix columns(const Matrix& a, std::size_t first, std::size_t count);
+
 Matrix transpose(const Matrix& a);   // .'
 Matrix ctranspose(const Matrix& a);  // '
 
@@ -93,9 +99,45 @@ Matrix mccTempVectorElement(const Matrix& a, double k);
 
 // ---- elements, addressed from 1 in column-major order -------------------------------------------
 
-double mccGetRealVectorElement(const Matrix& a, double k);
-double mccGetImagVectorElement(const Matrix& a, double k);
-cplx mccGetVectorElement(const Matrix& a, double k);  // both parts of element k
+namespace element_read {
+// Raises the runtime's error for an index k that addresses no element of a.
+[[noreturn]] void bad_index(const Matrix& a, double k);
+// Element k (from 1) of a as an offset from 0. Inline: element reads sit in the inner loops.
+inline std::size_t offset(const Matrix& a, double k) {
+  if (k >= 1.0 && k <= static_cast<double>(a.numel())) {
+    const auto i = static_cast<std::size_t>(k);
+    if (static_cast<double>(i) == k) return i - 1;
+  }
+  bad_index(a, k);
+}
+}  // namespace element_read
+
+inline double mccGetRealVectorElement(const Matrix& a, double k) {
+  return a.real(element_read::offset(a, k));
+}
+// v, with the compiler barred from knowing its value. The imaginary part of a real element is 0;
+// complex arithmetic that knows so leaves out the products and sums with it, and an infinite or
+// NaN part or a signed zero then gives another result than the general path.
+inline double opaque(double v) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  asm("" : "+x"(v));
+#elif defined(__GNUC__) && defined(__aarch64__)
+  asm("" : "+w"(v));
+#else
+  volatile double t = v;
+  v = t;
+#endif
+  return v;
+}
+
+inline double mccGetImagVectorElement(const Matrix& a, double k) {
+  return opaque(a.imag(element_read::offset(a, k)));
+}
+// Both parts of element k.
+inline cplx mccGetVectorElement(const Matrix& a, double k) {
+  const std::size_t i = element_read::offset(a, k);
+  return {a.real(i), opaque(a.imag(i))};
+}
 
 // M(k) = v. Past the end M grows: an empty value becomes a row, a row or a column keeps its kind,
 // new elements are 0. A complex v makes M complex. The variable becomes defined.
@@ -103,30 +145,91 @@ void mccSetRealVectorElement(Var& m, double k, double v);
 void mccSetVectorElement(Var& m, double k, cplx v);
 void set_element(Matrix& m, double k, cplx v, bool complex_value);
 
+// ---- 1 by 1 with 1 by 1, inline ---------------------------------------------------------------
+//
+// Most operations of a body combine two 1-by-1 values. These forms do exactly what the general
+// ones do for them (same operation, same real or complex form) without a call into the library,
+// so that a statement costs about what its arithmetic costs.
+
+namespace scalar_fast {
+
+// The complex forms stay out of line. Inline, the compiler would see that a real operand's
+// imaginary part is 0 and leave out its products and sums, which gives another result when a part
+// is infinite or NaN or a zero is signed; out of line, both parts are unknown to it, as in the
+// general path.
+cplx plus(cplx x, cplx y);
+cplx minus(cplx x, cplx y);
+cplx times(cplx x, cplx y);
+cplx rdivide(cplx x, cplx y);
+
+template <class RealOp, class ComplexOp>
+inline Matrix apply(const Matrix& a, const Matrix& b, RealOp real_op, ComplexOp complex_op) {
+  if (!a.is_complex() && !b.is_complex()) return Matrix::scalar(real_op(a.real(0), b.real(0)));
+  return Matrix::scalar(complex_op(a.at(0), b.at(0)));
+}
+
+inline bool both(const Matrix& a, const Matrix& b) { return a.is_scalar() && b.is_scalar(); }
+
+}  // namespace scalar_fast
+
+inline Matrix fast_plus(const Matrix& a, const Matrix& b) {
+  if (scalar_fast::both(a, b))
+    return scalar_fast::apply(
+        a, b, [](double x, double y) { return x + y; }, scalar_fast::plus);
+  return plus(a, b);
+}
+inline Matrix fast_minus(const Matrix& a, const Matrix& b) {
+  if (scalar_fast::both(a, b))
+    return scalar_fast::apply(
+        a, b, [](double x, double y) { return x - y; }, scalar_fast::minus);
+  return minus(a, b);
+}
+inline Matrix fast_times(const Matrix& a, const Matrix& b) {
+  if (scalar_fast::both(a, b))
+    return scalar_fast::apply(
+        a, b, [](double x, double y) { return x * y; }, scalar_fast::times);
+  return times(a, b);
+}
+inline Matrix fast_rdivide(const Matrix& a, const Matrix& b) {
+  if (scalar_fast::both(a, b))
+    return scalar_fast::apply(
+        a, b, [](double x, double y) { return x / y; }, scalar_fast::rdivide);
+  return rdivide(a, b);
+}
+// A 1-by-1 product or right division is the element-wise one (complex when a side is).
+inline Matrix fast_mtimes(const Matrix& a, const Matrix& b) {
+  if (scalar_fast::both(a, b)) return fast_times(a, b);
+  return mtimes(a, b);
+}
+inline Matrix fast_mrdivide(const Matrix& a, const Matrix& b) {
+  if (scalar_fast::both(a, b)) return fast_rdivide(a, b);
+  return mrdivide(a, b);
+}
+
 // ---- operators ----------------------------------------------------------------------------------
 
-inline Matrix operator+(const Matrix& a, const Matrix& b) { return plus(a, b); }
-inline Matrix operator-(const Matrix& a, const Matrix& b) { return minus(a, b); }
-inline Matrix operator*(const Matrix& a, const Matrix& b) { return mtimes(a, b); }
-inline Matrix operator/(const Matrix& a, const Matrix& b) { return mrdivide(a, b); }
+inline Matrix operator+(const Matrix& a, const Matrix& b) { return fast_plus(a, b); }
+inline Matrix operator-(const Matrix& a, const Matrix& b) { return fast_minus(a, b); }
+inline Matrix operator*(const Matrix& a, const Matrix& b) { return fast_mtimes(a, b); }
+inline Matrix operator/(const Matrix& a, const Matrix& b) { return fast_mrdivide(a, b); }
 inline Matrix operator-(const Matrix& a) { return uminus(a); }
 
-inline Matrix operator+(const Matrix& a, double b) { return plus(a, Matrix::scalar(b)); }
-inline Matrix operator+(double a, const Matrix& b) { return plus(Matrix::scalar(a), b); }
-inline Matrix operator-(const Matrix& a, double b) { return minus(a, Matrix::scalar(b)); }
-inline Matrix operator-(double a, const Matrix& b) { return minus(Matrix::scalar(a), b); }
-inline Matrix operator*(const Matrix& a, double b) { return times(a, Matrix::scalar(b)); }
-inline Matrix operator*(double a, const Matrix& b) { return times(Matrix::scalar(a), b); }
-inline Matrix operator/(const Matrix& a, double b) { return rdivide(a, Matrix::scalar(b)); }
-inline Matrix operator/(double a, const Matrix& b) { return mrdivide(Matrix::scalar(a), b); }
+inline Matrix operator+(const Matrix& a, double b) { return fast_plus(a, Matrix::scalar(b)); }
+inline Matrix operator+(double a, const Matrix& b) { return fast_plus(Matrix::scalar(a), b); }
+inline Matrix operator-(const Matrix& a, double b) { return fast_minus(a, Matrix::scalar(b)); }
+inline Matrix operator-(double a, const Matrix& b) { return fast_minus(Matrix::scalar(a), b); }
+inline Matrix operator*(const Matrix& a, double b) { return fast_times(a, Matrix::scalar(b)); }
+inline Matrix operator*(double a, const Matrix& b) { return fast_times(Matrix::scalar(a), b); }
+inline Matrix operator/(const Matrix& a, double b) { return fast_rdivide(a, Matrix::scalar(b)); }
+inline Matrix operator/(double a, const Matrix& b) { return fast_mrdivide(Matrix::scalar(a), b); }
 
-inline Matrix operator+(const Matrix& a, cplx b) { return plus(a, Matrix::scalar(b)); }
-inline Matrix operator+(cplx a, const Matrix& b) { return plus(Matrix::scalar(a), b); }
-inline Matrix operator-(const Matrix& a, cplx b) { return minus(a, Matrix::scalar(b)); }
-inline Matrix operator-(cplx a, const Matrix& b) { return minus(Matrix::scalar(a), b); }
-inline Matrix operator*(const Matrix& a, cplx b) { return times(a, Matrix::scalar(b)); }
-inline Matrix operator*(cplx a, const Matrix& b) { return times(Matrix::scalar(a), b); }
-inline Matrix operator/(const Matrix& a, cplx b) { return rdivide(a, Matrix::scalar(b)); }
+inline Matrix operator+(const Matrix& a, cplx b) { return fast_plus(a, Matrix::scalar(b)); }
+inline Matrix operator+(cplx a, const Matrix& b) { return fast_plus(Matrix::scalar(a), b); }
+inline Matrix operator-(const Matrix& a, cplx b) { return fast_minus(a, Matrix::scalar(b)); }
+inline Matrix operator-(cplx a, const Matrix& b) { return fast_minus(Matrix::scalar(a), b); }
+inline Matrix operator*(const Matrix& a, cplx b) { return fast_times(a, Matrix::scalar(b)); }
+inline Matrix operator*(cplx a, const Matrix& b) { return fast_times(Matrix::scalar(a), b); }
+inline Matrix operator/(const Matrix& a, cplx b) { return fast_rdivide(a, Matrix::scalar(b)); }
 
 inline Matrix mpower(const Matrix& a, double b) { return mccPower(a, Matrix::scalar(b)); }
 

@@ -65,27 +65,45 @@ std::string size_of(const Matrix& m) {
 
 }  // namespace
 
+namespace {
+
+// The arrays [0, count) of one side of a call, destroyed when the call is done with them (also
+// when an error unwinds it). Only the slots in use are touched: a call by name passes a handful.
+struct ArrayList {
+  static constexpr int kMax = 16;
+  mxArray* at[kMax];
+  int count = 0;
+  ArrayList() = default;
+  ArrayList(const ArrayList&) = delete;
+  ArrayList& operator=(const ArrayList&) = delete;
+  ~ArrayList() {
+    for (int k = 0; k < count; ++k)
+      if (at[k] != nullptr) mxDestroyArray(at[k]);
+  }
+};
+
+}  // namespace
+
 void mccCallMATLAB(int nlhs, Matrix out[], int nrhs, const Matrix* const in[], const char* name,
                    int line) {
-  constexpr int kMaxArgs = 16;
-  if (nrhs > kMaxArgs || nlhs > kMaxArgs) raise("mccCallMATLAB: too many arguments.");
-  OwnedArray args[kMaxArgs];
-  mxArray* prhs[kMaxArgs] = {};
+  if (nrhs > ArrayList::kMax || nlhs > ArrayList::kMax || nrhs < 0 || nlhs < 0)
+    raise("mccCallMATLAB: too many arguments.");
+  ArrayList args;
   for (int k = 0; k < nrhs; ++k) {
-    args[k] = to_array(*in[k]);
-    prhs[k] = args[k].get();
+    args.at[k] = to_array(*in[k]).release();
+    args.count = k + 1;
   }
-  mxArray* plhs[kMaxArgs] = {};
+  ArrayList results;
   const int slots = nlhs > 0 ? nlhs : 1;
+  for (int k = 0; k < slots; ++k) results.at[k] = nullptr;
+  results.count = slots;
 #ifdef PSENS_FOREIGN_MEX
   (void)line;
-  mexCallMATLAB(nlhs, plhs, nrhs, prhs, name);
+  mexCallMATLAB(nlhs, results.at, nrhs, args.at, name);
 #else
-  psensCallMATLAB(nlhs, plhs, nrhs, prhs, name, line);
+  psensCallMATLAB(nlhs, results.at, nrhs, args.at, name, line);
 #endif
-  OwnedArray results[kMaxArgs];
-  for (int k = 0; k < slots; ++k) results[k].reset(plhs[k]);
-  for (int k = 0; k < slots; ++k) out[k] = from_array(results[k].get(), name);
+  for (int k = 0; k < slots; ++k) out[k] = from_array(results.at[k], name);
 }
 
 cplx mccImportScalar(const Matrix& result, const char* context) {

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# The main job: builds psens and runs a design study that writes its plot.
+# The main job: builds psens and runs a design study, the bridge output against the effective
+# resistor length of a circular 1000 um, 20 um diaphragm at 15 psi, and writes its plot.
+#   scripts/study.sh [OUTPUT]     OUTPUT defaults to opt.png (also .svg, .pdf, .json)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/deps.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-release -j "$(nproc)"
-out=${1:-study.png}
-build-release/psens -e 'format long; [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3)'
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-opt.png}
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build-release" -j "$(nproc)"
+"$root/build-release/psens" -o "$out" -e "
+  in = [15 1 5 1000 20 100 10 27];  % psi, strips, um, um, um, ohm/sq, um, degC
+  opt(1, in);
+  fprintf('wrote the output voltage against the effective length to %s\n', '$out');"

@@ -9,8 +9,9 @@
 
 namespace psens {
 
-// The caller's statement lines of the host calls: cosh/tanh of A(i) at e_first, then tanh/cosh
-// at e_second; the same for B(i) at f_first and f_second.
+// The caller's statement lines that need cosh/tanh of A(i): e_first, then e_second; the same for
+// B(i) at f_first and f_second. The values are evaluated once per call, by the calls at e_first
+// and f_first.
 struct EdgeSeriesLines {
   int e_first, e_second, f_first, f_second;
 };

@@ -179,21 +179,17 @@ TEST_F(BridgeTest, CallsByNameAndLines) {
       EXPECT_EQ(host.call_lines("roots"), std::vector<int>({21}));
     }
     if (c.choice >= 3) {
-      // The preparation comes first: per step cosh and tanh of A(i) at 49 and 50, then of B(i)
-      // at 55 and 56. The strain function's own calls of cosh and tanh follow.
+      // The preparation comes first: cosh and tanh of all of A at 49, then of all of B at 55,
+      // once each. Then the strain function's own calls, once per sample.
       const std::vector<int>&cosh_lines = host.call_lines("cosh"),
             &tanh_lines = host.call_lines("tanh");
-      std::size_t prepared = 0;
-      while (prepared < cosh_lines.size() && cosh_lines[prepared] >= 49) ++prepared;
-      ASSERT_GT(prepared, 0u);
-      EXPECT_EQ(prepared % (26 * 4), 0u);
-      ASSERT_GE(tanh_lines.size(), prepared);
-      for (std::size_t k = 0; k < prepared; ++k) {
-        const int expected = (k % 4 < 2 ? 49 : 55) + static_cast<int>(k % 2);
-        EXPECT_EQ(cosh_lines[k], expected) << k;
-        EXPECT_EQ(tanh_lines[k], expected) << k;
-      }
-      for (std::size_t k = prepared; k < cosh_lines.size(); ++k) EXPECT_LT(cosh_lines[k], 49) << k;
+      ASSERT_EQ(cosh_lines.size(), 2u + 40 * 4);
+      ASSERT_EQ(tanh_lines.size(), 2u + 40 * 2);
+      EXPECT_EQ(std::vector<int>(cosh_lines.begin(), cosh_lines.begin() + 2),
+                (std::vector<int>{49, 55}));
+      EXPECT_EQ(std::vector<int>(tanh_lines.begin(), tanh_lines.begin() + 2),
+                (std::vector<int>{49, 55}));
+      for (std::size_t k = 2; k < cosh_lines.size(); ++k) EXPECT_LT(cosh_lines[k], 49) << k;
     }
   }
 }

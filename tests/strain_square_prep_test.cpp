@@ -120,20 +120,19 @@ TEST_F(SquarePrep, EdgeSeriesIsLinearInThePressure) {
   EXPECT_NE(none.E.real(0), 0.0);
 }
 
+// cosh and tanh of the series parameters are evaluated once per call, each by one call by name
+// over all 26 odd terms: those of A at the line of the first E statement, those of B at the line
+// of the first F statement.
 TEST_F(SquarePrep, EdgeSeriesCallsTheHyperbolicFunctionsFromTheCallersLines) {
   host.set_counting(true);
   for (const EdgeSeriesLines& lines : {kBridgeLines, kProfileLines}) {
     host.reset_counts();
     int sweeps = 0;
     panel_edge_series(S(1e5), S(1e-3), lines, &sweeps);
-    std::vector<int> cosh, tanh;
-    for (int step = 0; step < sweeps * 26; ++step)
-      for (int line : {lines.e_first, lines.e_second, lines.f_first, lines.f_second}) {
-        cosh.push_back(line);
-        tanh.push_back(line);
-      }
-    EXPECT_EQ(host.call_lines("cosh"), cosh);
-    EXPECT_EQ(host.call_lines("tanh"), tanh);
+    EXPECT_GT(sweeps, 1);
+    const std::vector<int> expected = {lines.e_first, lines.f_first};
+    EXPECT_EQ(host.call_lines("cosh"), expected);
+    EXPECT_EQ(host.call_lines("tanh"), expected);
   }
 }
 
@@ -162,20 +161,24 @@ TEST_F(SquarePrep, EdgeSeriesEndsOnANonFiniteDifference) {
   }
 }
 
-// A tanh whose value shifts from one sweep to the next (8 calls a step, 26 steps a sweep) keeps
-// the series from settling, as an extreme p a^2 can under the absolute tolerance.
+// A tanh a little over half the true one makes the coupled edge equations unstable: the
+// coefficients grow slowly from sweep to sweep (they stay finite for far more sweeps than the
+// limit) and never settle, as an extreme p a^2 can keep them from settling under the absolute
+// tolerance.
 int g_tanh_calls = 0;
-void restless_tanh(host::Host&, int, Matrix out[], int, const Matrix* const in[]) {
-  const int sweep = g_tanh_calls++ / (4 * 26);
-  out[0] = Matrix::scalar(std::tanh(in[0]->real(0)) * (sweep % 2 == 0 ? 1.0 : 0.9));
+void weak_tanh(host::Host&, int, Matrix out[], int, const Matrix* const in[]) {
+  ++g_tanh_calls;
+  Matrix r = *in[0];
+  for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = std::tanh(r.re()[k]) * 0.58;
+  out[0] = r;
 }
 
 TEST_F(SquarePrep, EdgeSeriesThatNeverSettlesIsAnError) {
   g_tanh_calls = 0;
-  host.add_builtin("tanh", restless_tanh, host::Group::Builtins, "tanh, restless");
+  host.add_builtin("tanh", weak_tanh, host::Group::Builtins, "tanh, weakened");
   EXPECT_EQ(error_in([&] { panel_edge_series(S(1e5), S(1e-3), kBridgeLines); }),
             "edge-moment series did not converge");
-  EXPECT_EQ(g_tanh_calls, kEdgeSeriesMaxSweeps * 26 * 4);
+  EXPECT_EQ(g_tanh_calls, 2);  // once for A, once for B
 }
 
 }  // namespace

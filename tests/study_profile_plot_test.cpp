@@ -265,8 +265,8 @@ TEST_F(ProfileTest, PanelProfileByChoice) {
       const auto of_series = std::count_if(lines.begin(), lines.end(), [](int line) {
         return line == 55 || line == 56 || line == 61 || line == 62;
       });
-      EXPECT_EQ(of_series > 0, c.tables) << f;
-      EXPECT_EQ(of_series % 26, 0) << f;  // whole sweeps of the 26 odd terms
+      // once for all of A, once for all of B
+      EXPECT_EQ(of_series, c.tables ? 2 : 0) << f;
     }
     EXPECT_EQ(host.call_lines("plot"), std::vector<int>{c.plot_line});
     EXPECT_EQ(seen().names(kGraphics),

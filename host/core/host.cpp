@@ -16,7 +16,31 @@ namespace psens::host {
 
 namespace {
 
-thread_local Host* g_active = nullptr;
+// The host library is linked by the program, never loaded later, so its thread-local values can
+// take the initial-exec model: a plain offset from the thread pointer, no call per access.
+#define PSENS_TLS thread_local __attribute__((tls_model("initial-exec")))
+PSENS_TLS Host* g_active = nullptr;
+
+// Every argument and result of every call by name is an mxArray box; a small free list per thread
+// keeps making and destroying them off the allocator. The sanitizer build keeps none, so that a
+// use after destruction is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFreeBoxes = 0;
+#else
+constexpr int kFreeBoxes = 256;
+#endif
+PSENS_TLS mxArray* g_free_boxes[kFreeBoxes > 0 ? kFreeBoxes : 1];
+PSENS_TLS int g_free_box_count = 0;
+#undef PSENS_TLS
+
+mxArray* new_box(Matrix&& value) {
+  if (g_free_box_count > 0) {
+    mxArray* a = g_free_boxes[--g_free_box_count];
+    a->value = std::move(value);
+    return a;
+  }
+  return new mxArray{std::move(value)};
+}
 std::atomic<bool> g_interrupt{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
 
@@ -54,7 +78,7 @@ struct OutputGuard {
   ~OutputGuard() {
     if (done) return;
     for (int k = 0; k < slots; ++k) {
-      delete plhs[k];
+      destroy_array(plhs[k]);
       plhs[k] = nullptr;
     }
   }
@@ -67,11 +91,21 @@ void fail(std::string message) { throw Error{std::move(message)}; }
 void request_interrupt() noexcept { g_interrupt.store(true); }
 void clear_interrupt() noexcept { g_interrupt.store(false); }
 
-void ArrayDeleter::operator()(mxArray* a) const { delete a; }
+void destroy_array(mxArray* a) noexcept {
+  if (a == nullptr) return;
+  if (g_free_box_count < kFreeBoxes) {
+    a->value = Matrix();  // frees the elements now; the box waits for the next array
+    g_free_boxes[g_free_box_count++] = a;
+  } else {
+    delete a;
+  }
+}
+
+void ArrayDeleter::operator()(mxArray* a) const { destroy_array(a); }
 
 OwnedArray make_array(Matrix value) {
   try {
-    return OwnedArray(new mxArray{std::move(value)});
+    return OwnedArray(new_box(std::move(value)));
   } catch (const std::bad_alloc&) {
     fail("Out of memory: the matrix is too large.");
   }

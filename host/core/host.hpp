@@ -138,5 +138,7 @@ struct ArrayDeleter {
 };
 using OwnedArray = std::unique_ptr<mxArray, ArrayDeleter>;
 OwnedArray make_array(Matrix value);
+// What mxDestroyArray does: frees an array that make_array made (null is ignored).
+void destroy_array(mxArray* a) noexcept;
 
 }  // namespace psens::host

@@ -37,7 +37,7 @@ mxArray* mxCreateString(const char* text) {
   return psens::host::make_array(Matrix::text(text != nullptr ? text : "")).release();
 }
 
-void mxDestroyArray(mxArray* array) { delete array; }
+void mxDestroyArray(mxArray* array) { psens::host::destroy_array(array); }
 
 size_t mxGetM(const mxArray* a) { return a->value.rows(); }
 size_t mxGetN(const mxArray* a) { return a->value.cols(); }

@@ -1,8 +1,14 @@
 function psens_run (name, psens_exe)
   % Runs one test script and ends Octave with its verdict, so that CTest sees it.
-  global PSENS_EXE PSENS_FAILURES
+  global PSENS_EXE PSENS_FAILURES PSENS_WORST
   PSENS_EXE = psens_exe;
   PSENS_FAILURES = 0;
+  PSENS_WORST = [];
+  % The toolkit that draws without a display. Its notice that other toolkits are preferred, and
+  % print's notice that Ghostscript is missing (PNG through cairo does not need it), only clutter
+  % the log.
+  warning ('off', 'Octave:gnuplot-graphics');
+  warning ('off', 'print:nogs');
   graphics_toolkit ('gnuplot');
   set (0, 'defaultfigurevisible', 'off');
   try
@@ -10,6 +16,9 @@ function psens_run (name, psens_exe)
   catch err
     fprintf (2, 'FAIL %s: uncaught error: %s\n', name, err.message);
     PSENS_FAILURES = PSENS_FAILURES + 1;
+  end
+  if ! isempty (PSENS_WORST)
+    fprintf ('%s: largest difference between Octave and psens: %.3g of the value\n', name, PSENS_WORST);
   end
   if PSENS_FAILURES > 0
     fprintf ('%s: %d failure(s)\n', name, PSENS_FAILURES);
