@@ -25,13 +25,20 @@ class Bytes {
 
 inline double value(Bytes& b) {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  static const double palette[] = {
-      0.0, -0.0, 1.0, 2.0, 3.0, 4.0, -1.0, 0.5,
-      std::numeric_limits<double>::quiet_NaN(), inf, -inf, std::numeric_limits<double>::denorm_min(),
-      1e308, -1e308, 1e-300, 5.0,
-      1e5, 689500, 20e-6, 5e-6, 1e-3, 0.5e-3, 0.25e-3, 100e-6,
-      15, 1000, 20, 100, 10, 27, 400, 5000,
-      1e16, 1e19, 300, 22.4564, -6.7715, 646.67, -1e5, 1e12};
+  static const double palette[] = {0.0,     -0.0,    1.0,
+                                   2.0,     3.0,     4.0,
+                                   -1.0,    0.5,     std::numeric_limits<double>::quiet_NaN(),
+                                   inf,     -inf,    std::numeric_limits<double>::denorm_min(),
+                                   1e308,   -1e308,  1e-300,
+                                   5.0,     1e5,     689500,
+                                   20e-6,   5e-6,    1e-3,
+                                   0.5e-3,  0.25e-3, 100e-6,
+                                   15,      1000,    20,
+                                   100,     10,      27,
+                                   400,     5000,    1e16,
+                                   1e19,    300,     22.4564,
+                                   -6.7715, 646.67,  -1e5,
+                                   1e12};
   constexpr std::size_t n = sizeof(palette) / sizeof(palette[0]);
   const std::uint8_t code = b.next();
   if (code < 0xF0) return palette[code % n];
@@ -43,8 +50,8 @@ inline double value(Bytes& b) {
 }
 
 inline Matrix matrix(Bytes& b) {
-  static const std::size_t shapes[][2] = {{0, 0}, {1, 1}, {1, 1}, {1, 1}, {1, 2}, {2, 1},
-                                          {2, 2}, {1, 3}, {3, 3}, {1, 5}, {1, 8}, {1, 8},
+  static const std::size_t shapes[][2] = {{0, 0},  {1, 1},  {1, 1}, {1, 1}, {1, 2}, {2, 1},
+                                          {2, 2},  {1, 3},  {3, 3}, {1, 5}, {1, 8}, {1, 8},
                                           {1, 52}, {52, 1}, {1, 0}, {0, 1}};
   const std::uint8_t code = b.next();
   const auto& shape = shapes[code & 15];

@@ -8,10 +8,22 @@
 
 namespace {
 
-const char* const kFunctions[] = {
-    "disk_linear_field", "disk_membrane_field", "panel_linear_field", "panel_membrane_field",
-    "panel_membrane_field_b", "piezo", "bridge_signal", "disk_profile_plot",
-    "panel_profile_plot", "opt", "linearity_sweep", "roots", "sqrt", "log", "plot", "legend"};
+const char* const kFunctions[] = {"disk_linear_field",
+                                  "disk_membrane_field",
+                                  "panel_linear_field",
+                                  "panel_membrane_field",
+                                  "panel_membrane_field_b",
+                                  "piezo",
+                                  "bridge_signal",
+                                  "disk_profile_plot",
+                                  "panel_profile_plot",
+                                  "opt",
+                                  "linearity_sweep",
+                                  "roots",
+                                  "sqrt",
+                                  "log",
+                                  "plot",
+                                  "legend"};
 
 psens::host::Host& fuzz_host() {
   static psens::host::Host host{{PSENS_PLUGIN_DIR}};

@@ -1,5 +1,6 @@
 #include "runtime/matrix.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -26,6 +27,12 @@ double* allocate(std::size_t count) {
 }
 
 }  // namespace
+
+char char_of(double code) {
+  // A code that no int holds (NaN, Inf, huge) is no character: it reads as 0.
+  if (!(std::fabs(code) < 2147483648.0)) return '\0';
+  return static_cast<char>(static_cast<int>(code));
+}
 
 void Matrix::allocate_heap() {
   const std::size_t count = checked_numel(m_, n_);
@@ -70,7 +77,7 @@ Matrix Matrix::text(std::string_view s) {
 
 std::string Matrix::to_string() const {
   std::string s(numel(), '\0');
-  for (std::size_t k = 0; k < numel(); ++k) s[k] = static_cast<char>(static_cast<int>(real(k)));
+  for (std::size_t k = 0; k < numel(); ++k) s[k] = char_of(real(k));
   return s;
 }
 

@@ -128,4 +128,8 @@ class Matrix {
   double* heap_ = nullptr;        // numel() real parts, then numel() imaginary parts if complex
 };
 
+// The character a text element's code stands for (the low byte of the code, as to_string reads
+// it); 0 for a code no int holds, such as NaN or Inf.
+char char_of(double code);
+
 }  // namespace psens

@@ -124,6 +124,9 @@ Matrix from_eigen(const CMat& e) {
 // X with X * B = A, from B^T X^T = A^T.
 template <class M>
 M solve_right(const M& a, const M& b) {
+  // No equations or no unknowns: the decompositions cannot take an empty matrix, and the answer
+  // is all zeros (a.rows() by b.rows()) whatever the method.
+  if (a.size() == 0 || b.size() == 0) return M::Zero(a.rows(), b.rows());
   const M bt = b.transpose();
   const M at = a.transpose();
   if (b.rows() == b.cols()) return bt.partialPivLu().solve(at).transpose();

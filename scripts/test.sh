@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds psens and runs every test: once in a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer (with leak detection); then runs each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,3 +15,5 @@ for variant in release asan; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 done
+echo "== fuzz (20 seconds per target)"
+scripts/fuzz.sh 20

@@ -209,7 +209,7 @@ void builtin_sprintf(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* cons
   if (!in[0]->is_text()) fail("sprintf: the format must be text.");
   std::vector<Matrix> args;
   for (int k = 1; k < nrhs; ++k) args.push_back(*in[k]);
-  out[0] = Matrix::text(format_text(text_of(*in[0]), args));
+  out[0] = Matrix::text(format_text(text_of(*in[0]), args, "sprintf"));
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ void cmd_error(Interpreter&, const std::vector<Matrix>& args) {
   if (args.empty()) fail("error: Not enough input arguments.");
   const std::string format = text_arg("error", args[0]);
   if (args.size() == 1) fail(format);
-  fail(format_text(format, std::vector<Matrix>(args.begin() + 1, args.end())));
+  fail(format_text(format, std::vector<Matrix>(args.begin() + 1, args.end()), "error"));
 }
 
 void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {
@@ -372,6 +372,23 @@ void Interpreter::exec_assign(const Stmt& s) {
 }
 
 Interpreter::Flow Interpreter::exec_for(const Stmt& s) {
+  // for k = a:s:b takes one element at a time: 1:1e9 needs no 8 GB row.
+  if (s.expr->kind == ExprKind::Range) {
+    const Expr& e = *s.expr;
+    const Matrix first = eval(*e.args[0]);
+    const Matrix second = eval(*e.args[1]);
+    const Range range = e.args.size() == 2
+                            ? range_of(first, Matrix::scalar(1.0), second, 9007199254740992.0)
+                            : range_of(first, second, eval(*e.args[2]), 9007199254740992.0);
+    for (std::size_t k = 0; k < range.count; ++k) {
+      check_interrupt();
+      vars_[s.name] = Matrix::scalar(range.element(k));
+      const Flow f = exec_block(s.body);
+      if (f == Flow::Break) break;
+      if (f == Flow::Return) return f;
+    }
+    return Flow::Normal;
+  }
   const Matrix values = eval(*s.expr);
   const std::size_t m = values.rows(), n = values.empty() ? 0 : values.cols();
   for (std::size_t j = 0; j < n; ++j) {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "host/cli/values.hpp"
+#include "host/core/host.hpp"
 
 namespace psens::cli {
 
@@ -21,7 +22,7 @@ struct Conversion {
 // The format as literal texts and conversions, in order.
 using Piece = std::variant<std::string, Conversion>;
 
-std::vector<Piece> pieces_of(const std::string& f) {
+std::vector<Piece> pieces_of(const std::string& f, const std::string& fn) {
   std::vector<Piece> pieces;
   std::string literal;
   for (std::size_t i = 0; i < f.size(); ++i) {
@@ -45,6 +46,10 @@ std::vector<Piece> pieces_of(const std::string& f) {
     }
     // Length modifiers carry no meaning for doubles.
     while (j < f.size() && (f[j] == 'l' || f[j] == 'h')) ++j;
+    for (const std::string* field : {&c.width, &c.precision})
+      if (field->size() > 6 || (!field->empty() && std::stoul(*field) > kMaxField))
+        host::fail(fn + ": a field width or precision must be at most " + std::to_string(kMaxField) +
+                   ".");
     if (j < f.size() && std::string("diufFeEgGxXoscaA").find(f[j]) != std::string::npos) {
       c.type = f[j];
       if (!literal.empty()) pieces.emplace_back(std::move(literal));
@@ -115,7 +120,7 @@ std::string print_number(const Conversion& c, double v) {
     }
     case 's': {
       if (v == std::floor(v) && v >= 0 && v < 256)
-        return print_string(c, std::string(1, static_cast<char>(v)));
+        return print_string(c, std::string(1, static_cast<char>(static_cast<unsigned char>(v))));
       Conversion g = c;
       g.precision.clear();
       return print(spec(g, "g"), v);
@@ -196,8 +201,9 @@ std::string unescape(const std::string& t) {
   return out;
 }
 
-std::string format_text(const std::string& format, const std::vector<Matrix>& args) {
-  const std::vector<Piece> pieces = pieces_of(unescape(format));
+std::string format_text(const std::string& format, const std::vector<Matrix>& args,
+                        const std::string& fn) {
+  const std::vector<Piece> pieces = pieces_of(unescape(format), fn);
   std::deque<Item> items;
   for (const Matrix& a : args) {
     if (a.is_text()) {

@@ -124,6 +124,10 @@ int run_program(int argc, char** argv) {
   struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
+  // A Ctrl-C while psens waits for a piped line must not end the input: the read goes on, and
+  // the flags are forgotten before the next entry runs. At a terminal the interrupted read
+  // comes back, so that the line being typed is dropped.
+  action.sa_flags = tty ? 0 : SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   session.interpreter().set_interrupt_flag(&g_interrupted);
   session.set_before_entry([] {

@@ -88,22 +88,34 @@ Matrix resized(const Matrix& a, std::size_t m, std::size_t n, bool complex) {
 
 }  // namespace
 
-Matrix colon_range(const Matrix& first, const Matrix& step, const Matrix& last) {
+Range range_of(const Matrix& first, const Matrix& step, const Matrix& last, double max_count) {
+  Range r;
   const double a = bound_of(first), s = bound_of(step), b = bound_of(last);
   if (std::isnan(a) || std::isnan(s) || std::isnan(b) || s == 0 || (s > 0 && a > b) ||
       (s < 0 && a < b))
-    return Matrix(1, 0);
+    return r;
   const double span = (b - a) / s;
-  if (!std::isfinite(span) || span >= kMaxElements) fail(kOutOfMemory);
+  if (!std::isfinite(span) || span >= max_count) fail(kOutOfMemory);
   // A tolerance of a few rounding errors, so that 0:0.1:1 ends at 1.
   const double tol = 3 * std::numeric_limits<double>::epsilon() *
                      std::max(std::fabs(a), std::fabs(b)) / std::fabs(s);
-  const auto n = static_cast<std::size_t>(std::floor(span + std::max(tol, 1e-10))) + 1;
-  Matrix r(1, n);
-  for (std::size_t k = 0; k < n; ++k) r.re()[k] = a + static_cast<double>(k) * s;
+  r.first = a;
+  r.step = s;
+  r.count = static_cast<std::size_t>(std::floor(span + std::max(tol, 1e-10))) + 1;
   // The last element lands on b exactly when b is in the range.
-  if (n > 1 && std::fabs(r.re()[n - 1] - b) <= std::max(tol, 1e-10) * std::fabs(s))
-    r.re()[n - 1] = b;
+  const double end = a + static_cast<double>(r.count - 1) * s;
+  r.last = r.count > 1 && std::fabs(end - b) <= std::max(tol, 1e-10) * std::fabs(s) ? b : end;
+  return r;
+}
+
+double Range::element(std::size_t k) const {
+  return k + 1 == count ? last : first + static_cast<double>(k) * step;
+}
+
+Matrix colon_range(const Matrix& first, const Matrix& step, const Matrix& last) {
+  const Range range = range_of(first, step, last, kMaxElements);
+  Matrix r(1, range.count);
+  for (std::size_t k = 0; k < range.count; ++k) r.re()[k] = range.element(k);
   return r;
 }
 

@@ -12,6 +12,15 @@ namespace psens::cli {
 // a:b and a:s:b over real scalars; an empty 1-by-0 row when the range holds nothing.
 Matrix colon_range(const Matrix& first, const Matrix& step, const Matrix& last);
 
+// The elements of a:s:b without storing them (a for loop over a range needs one at a time).
+struct Range {
+  double first = 0, step = 1, last = 0;
+  std::size_t count = 0;
+  double element(std::size_t k) const;  // k from 0
+};
+// Fails with the out-of-memory error when the range would hold max_count elements or more.
+Range range_of(const Matrix& first, const Matrix& step, const Matrix& last, double max_count);
+
 // [a, b; c, d]: each row joined side by side, then the rows one under the other. Empty parts
 // are skipped; text joined with anything stays text.
 Matrix concatenate(const std::vector<std::vector<Matrix>>& rows);

@@ -177,6 +177,11 @@ void builtin_roots(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const 
   while (last > first && is_zero(last - 1)) --last;
   const std::size_t zeros_at_end = c.numel() - last;
   const std::size_t n = last > first ? last - first - 1 : 0;  // degree after trimming
+  // The eigenvalue solve of the companion matrix takes time of the order of n^3 and memory of
+  // n^2: beyond this degree a call would run for minutes or exhaust memory.
+  constexpr std::size_t kMaxDegree = 1000;
+  if (n > kMaxDegree)
+    fail("roots: the polynomial's degree must be at most " + std::to_string(kMaxDegree) + ".");
   std::vector<cplx> roots;
   if (n >= 1) {
     if (!c.is_complex()) {

@@ -65,6 +65,10 @@ std::vector<double> real_part(const Matrix& m) { return {m.re(), m.re() + m.nume
 void plot(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   no_outputs("plot", nlhs);
   if (nrhs == 0) fail("plot: not enough input arguments.");
+  // Every point is copied into the figure and laid out for each file written: a cap keeps one
+  // plot call within seconds and a few hundred megabytes.
+  constexpr std::size_t kMaxPoints = 10000000;
+  std::size_t points = 0;
   std::vector<Series> series;
   int k = 0;
   while (k < nrhs) {
@@ -79,6 +83,9 @@ void plot(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
       require_data(*y);
     }
     if (x != nullptr && x->numel() != y->numel()) fail("plot: x and y must have the same length.");
+    points += y->numel();
+    if (points > kMaxPoints)
+      fail("plot: at most " + std::to_string(kMaxPoints) + " points can be drawn in one call.");
     Series s;
     s.y = real_part(*y);
     if (y->is_complex()) s.y_imag.assign(y->im(), y->im() + y->numel());

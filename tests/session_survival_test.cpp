@@ -1,0 +1,272 @@
+// The command line survives every error: after a failing plug-in the next statement works, the
+// failing statement has assigned nothing, and the figure holds what it held; Ctrl-C stops a long
+// command in an interactive session (read from a pipe or a terminal), and the session carries on.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/cli/builtins.hpp"
+#include "host/cli/interpreter.hpp"
+#include "host/cli/session.hpp"
+#include "host/graphics/figure.hpp"
+#include "host/graphics/render.hpp"
+#include "runtime/error.hpp"
+#include "support.hpp"
+
+// Under AddressSanitizer an allocation no machine could make must come back as null (as it does
+// without the sanitizer), so that the out-of-memory path is what runs.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace psens::test {
+namespace {
+
+class SessionTest : public HostTest {
+ protected:
+  SessionTest() { cli::add_cli_builtins(host); }
+  std::ostringstream out, err;
+  cli::Interpreter in{host, out, err};
+
+  std::string error_of(const std::string& text) {
+    try {
+      in.execute(text);
+    } catch (const host::Error& e) {
+      return e.message;
+    }
+    return "";
+  }
+  double value(const std::string& name) {
+    const Matrix* v = in.variable(name);
+    return v != nullptr && v->numel() > 0 ? v->real(0) : -1;
+  }
+};
+
+TEST_F(SessionTest, AFailingStatementAssignsNothingAndTheNextOneWorks) {
+  in.execute("x = 5; a = 1; b = 2; v = [1 2]; design = [15 1 5 1000 20 100 10 27];");
+  const std::string roots = "roots: input must not contain NaN or Inf.";
+  struct Row {
+    const char* statement;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"x = disk_membrane_field(NaN, 0, 20e-6, 1e-3);", roots},
+      {"[a, b] = disk_membrane_field(1e5, 0, 0, 1e-3);", roots},
+      {"v(3) = piezo(NaN, 300, 1);", "Index exceeds matrix dimensions."},
+      {"[a, v(2)] = disk_linear_field(1e5, [1; 2], 20e-6, 1e-3);",
+       "Inputs must be a scalar and a square matrix. (operator ^: 2x1 and 1x1)"},
+      {"[a, v(2)] = bridge_signal(7, 1, 1, 1, 1, 1, 1, 1, 1, 1);", "Too many output arguments."},
+      {"x = piezo('1e16', 300, 1);", "piezo: argument 1 (N) must be a numeric matrix, not text."},
+      {"x = zeros(1, 1e15);", kOutOfMemory},
+      {"[a, b] = panel_membrane_field(1, 2, 3);", "variable w0 undefined, line 16"},
+      {"[a, b] = panel_membrane_field(1, 2, 3, 4, 5);", "Too many input arguments."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.statement);
+    EXPECT_EQ(error_of(r.statement), r.message);
+    EXPECT_EQ(value("x"), 5);
+    EXPECT_EQ(value("a"), 1);
+    EXPECT_EQ(value("b"), 2);
+    EXPECT_EQ(in.variable("v")->numel(), 2u);
+    EXPECT_EQ(in.variable("v")->real(1), 2);
+    in.execute("y = x * 2;");
+    EXPECT_EQ(value("y"), 10);
+  }
+  EXPECT_FALSE(in.is_variable("ans"));
+}
+
+TEST_F(SessionTest, AFailingStudyLeavesTheFigureAsItWas) {
+  in.execute("plot(1:3, [4 5 6], 'r'); title('kept');");
+  const std::string before = host::graphics::figure_json(host.figure());
+  // The large-deflection study fails in the root finder, after a part of its sweep.
+  for (const char* s :
+       {"opt(2, [NaN 1 5 1000 20 100 10 27])", "panel_profile_plot(2, [15 1 5 Inf 20 100 10 27])",
+        "linearity_sweep(1, [15 1 5 1000 20 100 10])"}) {
+    SCOPED_TRACE(s);
+    EXPECT_FALSE(error_of(s).empty());
+    EXPECT_EQ(host::graphics::figure_json(host.figure()), before);
+  }
+  in.execute("opt(1, [15 1 5 1000 20 100 10 27]);");
+  EXPECT_EQ(host.figure().series().size(), 1u);
+  EXPECT_EQ(host.figure().series()[0].x.size(), 51u);
+}
+
+// A loop over a range takes one element at a time: a range far too long to store still runs.
+TEST_F(SessionTest, ALoopOverAHugeRangeStoresNoRow) {
+  in.execute("s = 0; for k = 1:1e15, s = s + k; if k == 3, break, end, end");
+  EXPECT_EQ(value("s"), 6);
+  in.execute("s = 0; for k = 0:0.1:1, s = s + 1; end, last = k;");
+  EXPECT_EQ(value("s"), 11);
+  EXPECT_EQ(value("last"), 1);
+  in.execute("s = 0; for k = 5:-2:1, s = s * 10 + k; end, for k = 1:0, s = -1; end");
+  EXPECT_EQ(value("s"), 531);
+  EXPECT_EQ(error_of("for k = 1:Inf, end"), kOutOfMemory);
+}
+
+// psens -o FILE writes the figure when the run ends, also after an error: what it writes is the
+// last complete figure, never one a failing study began.
+TEST(SessionProgram, AFailedRunWritesTheLastCompleteFigure) {
+  const auto dir = std::filesystem::temp_directory_path() / "psens-survival-test";
+  std::filesystem::create_directories(dir);
+  const auto json = dir / "f.json";
+  std::filesystem::remove(json);
+  const std::string command = std::string(PSENS_EXE) + " -o " + json.string() +
+                              " -e \"plot(1:3); opt(2, [NaN 1 5 1000 20 100 10 27])\" 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream f(json);
+  std::stringstream text;
+  text << f.rdbuf();
+  EXPECT_NE(text.str().find("\"x\": [\n    1.0,\n    2.0,\n    3.0\n   ]"), std::string::npos)
+      << text.str();
+}
+
+// ---- Ctrl-C ------------------------------------------------------------------------------------
+
+// A running psens with its input, output and errors on pipes or on a terminal.
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1, err = -1;  // err == out on a terminal
+
+  void send(const std::string& s) const {
+    ASSERT_EQ(write(in, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  // Reads until `marker` has appeared in what `fd` gave (true) or the stream ends (false).
+  // A psens that stops answering fails the test after a minute instead of hanging it.
+  static bool wait_for(int fd, const std::string& marker, std::string& seen) {
+    char buf[4096];
+    while (seen.find(marker) == std::string::npos) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 8000) <= 0) return false;
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  static std::string drain(int fd) {
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+      all.append(buf, static_cast<std::size_t>(n));
+    return all;
+  }
+  int finish() const {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+Child spawn_with_pipes() {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  Child c;
+  c.pid = fork();
+  if (c.pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    execl(PSENS_EXE, PSENS_EXE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  c.in = in[1];
+  c.out = out[0];
+  c.err = err[0];
+  return c;
+}
+
+Child spawn_on_terminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+  const std::string slave = ptsname(master);
+  Child c;
+  c.pid = fork();
+  if (c.pid == 0) {
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+    dup2(fd, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(master);
+    execl(PSENS_EXE, PSENS_EXE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  c.in = c.out = c.err = master;
+  return c;
+}
+
+// The long commands: a loop of the command line, and a loop that spends its time in plug-ins
+// (the interrupt then arrives in a call by name).
+const char* const kLongCommands[] = {
+    "k = 0; fprintf(2, 'started\\n'); while 1, k = k + 1; end\n",
+    "fprintf(2, 'started\\n'); for j = 1:1e9, opt(1, [15 1 5 1000 20 100 10 27]); end\n",
+};
+
+TEST(CtrlC, StopsALongCommandReadFromAPipeAndTheSessionGoesOn) {
+  for (const char* command : kLongCommands) {
+    SCOPED_TRACE(command);
+    Child c = spawn_with_pipes();
+    c.send("x = 41;\n");
+    c.send(command);
+    std::string err;
+    ASSERT_TRUE(Child::wait_for(c.err, "started", err));
+    kill(c.pid, SIGINT);
+    ASSERT_TRUE(Child::wait_for(c.err, "error: Interrupted.", err));
+    kill(c.pid, SIGINT);  // at the prompt: forgotten before the next entry
+    c.send("disp(x + 1); fprintf(2, 'done\\n');\n");
+    ASSERT_TRUE(Child::wait_for(c.err, "done", err));
+    close(c.in);
+    const std::string out = Child::drain(c.out);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(out, "42\n");
+    // One interrupt stopped the command; the one at the prompt stopped nothing.
+    const std::string once = "error: Interrupted.\n";
+    EXPECT_EQ(err.find("Interrupted.", err.find(once) + once.size()), std::string::npos) << err;
+  }
+}
+
+TEST(CtrlC, AtATerminalStopsTheCommandAndKeepsTheSession) {
+  if (!cli::have_line_editing()) GTEST_SKIP() << "psens was built without line editing";
+  Child c = spawn_on_terminal();
+  // What the terminal showed, and how far the test has read it: each step waits for the next
+  // prompt, as a person would (a terminal drops what was typed ahead of a Ctrl-C).
+  std::string shown;
+  std::size_t cursor = 0;
+  auto expect = [&](const std::string& marker) {
+    std::string rest = shown.substr(cursor);
+    const bool found = Child::wait_for(c.out, marker, rest);
+    shown = shown.substr(0, cursor) + rest;
+    if (found) cursor += rest.find(marker) + marker.size();
+    return found;
+  };
+  ASSERT_TRUE(expect(">> "));
+  c.send("x = 41;\r");
+  ASSERT_TRUE(expect(">> "));
+  c.send("\x03");  // Ctrl-C at the prompt: a fresh prompt, not the end of the session
+  ASSERT_TRUE(expect(">> ")) << shown;
+  c.send("k = 0; disp(['run' 'ning']); while 1, k = k + 1; end\r");
+  ASSERT_TRUE(expect("running")) << shown;
+  c.send("\x03");
+  ASSERT_TRUE(expect("error: Interrupted.")) << shown;
+  ASSERT_TRUE(expect(">> ")) << shown;
+  c.send("disp(x + 1)\r");
+  ASSERT_TRUE(expect("42")) << shown;
+  c.send("exit\r");
+  EXPECT_EQ(c.finish(), 0);
+  close(c.in);
+}
+
+}  // namespace
+}  // namespace psens::test
