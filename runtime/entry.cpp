@@ -26,13 +26,8 @@ struct Variables {
 void hand_back(mxArray** slot, const Var& v, const Signature& sig) {
   if (!v.defined()) raise(std::string(sig.name) + ": output " + v.name() + " was never assigned.");
   const Matrix& m = v.value();
-  mxArray* a = mxCreateDoubleMatrix(m.rows(), m.cols(), m.is_complex() ? mxCOMPLEX : mxREAL);
+  mxArray* a = mex::create_double(m.rows(), m.cols(), m.re(), m.im());
   if (a == nullptr) raise(kOutOfMemory);
-  const std::size_t bytes = m.numel() * sizeof(double);
-  if (bytes != 0) {
-    std::memcpy(mxGetPr(a), m.re(), bytes);
-    if (m.is_complex()) std::memcpy(mxGetPi(a), m.im(), bytes);
-  }
   *slot = a;
 }
 
@@ -51,7 +46,8 @@ bool is_sparse(const mxArray* a) {
 }  // namespace
 
 void mccImport(Var& v, const mxArray* input, bool complex_version, const Signature& sig, int k) {
-  if (input == nullptr || !mxIsDouble(input) || mxIsChar(input) || is_sparse(input)) {
+  const mex::ArrayInfo a = input != nullptr ? mex::info(input) : mex::ArrayInfo{};
+  if (!a.is_double || is_sparse(input)) {
     const char* what = input == nullptr   ? "some other kind of value"
                        : mxIsChar(input)  ? "text"
                        : is_sparse(input) ? "a sparse matrix"
@@ -59,12 +55,17 @@ void mccImport(Var& v, const mxArray* input, bool complex_version, const Signatu
     raise(std::string(sig.name) + ": argument " + std::to_string(k + 1) + " (" + sig.inputs[k] +
           ") must be a numeric matrix, not " + what + ".");
   }
-  const bool complex = mxIsComplex(input) != 0;
-  Matrix m(mxGetM(input), mxGetN(input), complex || complex_version);
+  const bool complex = a.pi != nullptr;
+  if (a.m == 1 && a.n == 1) {  // most inputs: no storage to fill
+    v = complex || complex_version ? Matrix::scalar(cplx(a.pr[0], complex ? a.pi[0] : 0.0))
+                                   : Matrix::scalar(a.pr[0]);
+    return;
+  }
+  Matrix m(a.m, a.n, complex || complex_version);
   const std::size_t bytes = m.numel() * sizeof(double);
   if (bytes != 0) {
-    std::memcpy(m.re(), mxGetPr(input), bytes);
-    if (complex) std::memcpy(m.im(), mxGetPi(input), bytes);
+    std::memcpy(m.re(), a.pr, bytes);
+    if (complex) std::memcpy(m.im(), a.pi, bytes);
   }
   v = std::move(m);
 }

@@ -1,8 +1,58 @@
 // The MEX interface of the host the plug-ins are built for: psens' own, or another MEX host's.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #ifdef PSENS_FOREIGN_MEX
 #include <mex.h>
 #else
 #include "runtime/mex_api.h"
 #endif
+
+namespace psens::mex {
+
+// What the runtime reads of an array; our host answers in one call, another host in several.
+struct ArrayInfo {
+  std::size_t m = 0, n = 0;
+  const double* pr = nullptr;
+  const double* pi = nullptr;  // null for a real array
+  bool is_double = false;      // numeric, not text
+};
+
+inline ArrayInfo info(const mxArray* a) {
+#ifdef PSENS_FOREIGN_MEX
+  ArrayInfo i;
+  i.is_double = mxIsDouble(a) && !mxIsChar(a);
+  i.m = mxGetM(a);
+  i.n = mxGetN(a);
+  if (i.is_double) {
+    i.pr = mxGetPr(a);
+    i.pi = mxIsComplex(a) ? mxGetPi(a) : nullptr;
+  }
+  return i;
+#else
+  psensArrayInfo raw;
+  psensGetArrayInfo(a, &raw);
+  return {raw.m, raw.n, raw.pr, raw.pi, raw.is_double != 0};
+#endif
+}
+
+// An m-by-n double array with a copy of the values (complex when pi is not null); null when out
+// of memory.
+inline mxArray* create_double(std::size_t m, std::size_t n, const double* pr, const double* pi) {
+#ifdef PSENS_FOREIGN_MEX
+  mxArray* a = mxCreateDoubleMatrix(m, n, pi != nullptr ? mxCOMPLEX : mxREAL);
+  if (a == nullptr) return nullptr;
+  const std::size_t bytes = m * n * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(mxGetPr(a), pr, bytes);
+    if (pi != nullptr) std::memcpy(mxGetPi(a), pi, bytes);
+  }
+  return a;
+#else
+  return psensCreateDoubleArray(m, n, pr, pi);
+#endif
+}
+
+}  // namespace psens::mex

@@ -1,7 +1,7 @@
 /* The host services a plug-in may use: psens' own declaration of the MEX interface. Our host
  * implements it (host/core/mex_api.cpp); a build for another MEX host compiles the plug-ins
  * against that host's own declarations instead, so only functions with the usual MEX signatures
- * belong here, plus the one psens extension at the end. */
+ * belong here, plus the psens extensions at the end. */
 #ifndef PSENS_MEX_API_H
 #define PSENS_MEX_API_H
 
@@ -45,6 +45,20 @@ int mxIsNaN(double value);
  * can tell where a call came from. */
 int psensCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name,
                     int line);
+
+/* psens extensions: one call where the usual interface needs several. Every argument and result
+ * of a call by name goes through these, so each saved call across the library boundary counts. */
+typedef struct {
+  size_t m, n;
+  const double* pr;
+  const double* pi; /* null for a real array */
+  int is_double;    /* a numeric (double) array: not text */
+} psensArrayInfo;
+/* Shape, kind and storage of an array at once. */
+void psensGetArrayInfo(const mxArray* array, psensArrayInfo* info);
+/* An m-by-n double array holding a copy of the m*n values at pr (and at pi when pi is not null:
+ * the array is then complex); out of memory, it fails as mxCreateDoubleMatrix does. */
+mxArray* psensCreateDoubleArray(mwSize m, mwSize n, const double* pr, const double* pi);
 
 #ifdef __cplusplus
 }

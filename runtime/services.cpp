@@ -36,25 +36,23 @@ using OwnedArray = std::unique_ptr<mxArray, ArrayDeleter>;
 
 OwnedArray to_array(const Matrix& m) {
   if (m.is_text()) return OwnedArray(mxCreateString(m.to_string().c_str()));
-  OwnedArray a(mxCreateDoubleMatrix(m.rows(), m.cols(), m.is_complex() ? mxCOMPLEX : mxREAL));
+  OwnedArray a(mex::create_double(m.rows(), m.cols(), m.re(), m.im()));
   if (!a) raise(kOutOfMemory);
-  const std::size_t bytes = m.numel() * sizeof(double);
-  if (bytes != 0) {
-    std::memcpy(mxGetPr(a.get()), m.re(), bytes);
-    if (m.is_complex()) std::memcpy(mxGetPi(a.get()), m.im(), bytes);
-  }
   return a;
 }
 
 Matrix from_array(const mxArray* a, const char* name) {
   if (a == nullptr) return Matrix();
-  if (!mxIsDouble(a)) raise(std::string("the result of ") + name + " is not a numeric matrix.");
-  const bool complex = mxIsComplex(a) != 0;
-  Matrix m(mxGetM(a), mxGetN(a), complex);
+  const mex::ArrayInfo i = mex::info(a);
+  if (!i.is_double) raise(std::string("the result of ") + name + " is not a numeric matrix.");
+  const bool complex = i.pi != nullptr;
+  if (i.m == 1 && i.n == 1)  // most results: no storage to fill
+    return complex ? Matrix::scalar(cplx(i.pr[0], i.pi[0])) : Matrix::scalar(i.pr[0]);
+  Matrix m(i.m, i.n, complex);
   const std::size_t bytes = m.numel() * sizeof(double);
   if (bytes != 0) {
-    std::memcpy(m.re(), mxGetPr(a), bytes);
-    if (complex) std::memcpy(m.im(), mxGetPi(a), bytes);
+    std::memcpy(m.re(), i.pr, bytes);
+    if (complex) std::memcpy(m.im(), i.pi, bytes);
   }
   return m;
 }

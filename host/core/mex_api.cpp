@@ -51,4 +51,27 @@ int mxIsDouble(const mxArray* a) { return a->value.is_text() ? 0 : 1; }
 int mxIsChar(const mxArray* a) { return a->value.is_text() ? 1 : 0; }
 int mxIsNaN(double value) { return std::isnan(value) ? 1 : 0; }
 
+void psensGetArrayInfo(const mxArray* a, psensArrayInfo* info) {
+  const Matrix& v = a->value;
+  info->m = v.rows();
+  info->n = v.cols();
+  info->pr = v.re();
+  info->pi = v.im();
+  info->is_double = v.is_text() ? 0 : 1;
+}
+
+mxArray* psensCreateDoubleArray(mwSize m, mwSize n, const double* pr, const double* pi) {
+  if (m == 1 && n == 1)  // the common case: no storage to fill
+    return psens::host::make_array(pi != nullptr ? Matrix::scalar(psens::cplx(*pr, *pi))
+                                                 : Matrix::scalar(*pr))
+        .release();
+  mxArray* a = mxCreateDoubleMatrix(m, n, pi != nullptr ? mxCOMPLEX : mxREAL);
+  const std::size_t bytes = a->value.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(a->value.re(), pr, bytes);
+    if (pi != nullptr) std::memcpy(a->value.im(), pi, bytes);
+  }
+  return a;
+}
+
 }  // extern "C"
