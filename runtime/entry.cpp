@@ -43,10 +43,9 @@ bool is_sparse(const mxArray* a) {
 #endif
 }
 
-}  // namespace
-
-void mccImport(Var& v, const mxArray* input, bool complex_version, const Signature& sig, int k) {
-  const mex::ArrayInfo a = input != nullptr ? mex::info(input) : mex::ArrayInfo{};
+// Takes input k, already queried as `a`, into v.
+void import(Var& v, const mex::ArrayInfo& a, const mxArray* input, bool complex_version,
+            const Signature& sig, int k) {
   if (!a.is_double || is_sparse(input)) {
     const char* what = input == nullptr   ? "some other kind of value"
                        : mxIsChar(input)  ? "text"
@@ -70,6 +69,16 @@ void mccImport(Var& v, const mxArray* input, bool complex_version, const Signatu
   v = std::move(m);
 }
 
+mex::ArrayInfo info_of(const mxArray* input) {
+  return input != nullptr ? mex::info(input) : mex::ArrayInfo{};
+}
+
+}  // namespace
+
+void mccImport(Var& v, const mxArray* input, bool complex_version, const Signature& sig, int k) {
+  import(v, info_of(input), input, complex_version, sig, k);
+}
+
 void mccReturnFirstValue(mxArray** slot, const Var& v, const Signature& sig) {
   hand_back(slot, v, sig);
 }
@@ -81,16 +90,22 @@ void bind(const Signature& sig, Body real_version, Body complex_version, int nlh
   if (nrhs > sig.max_inputs) raise("Too many input arguments.");
   if (nlhs > sig.max_outputs) raise("Too many output arguments.");
 
+  // Each input is queried once: its kind picks the version, its shape and storage fill its
+  // variable.
+  mex::ArrayInfo info[kMaxVariables];
   bool complex_version_chosen = false;
-  for (int k = 0; k < nrhs && !complex_version_chosen; ++k)
-    complex_version_chosen = prhs[k] != nullptr && mxIsComplex(prhs[k]);
+  for (int k = 0; k < nrhs; ++k) {
+    info[k] = info_of(prhs[k]);
+    complex_version_chosen = complex_version_chosen || info[k].pi != nullptr;
+  }
 
   Variables in, out;
   for (int k = 0; k < sig.max_inputs; ++k) in.add(sig.inputs[k]);
   for (int k = 0; k < sig.max_outputs; ++k) out.add(sig.outputs[k]);
 
   try {
-    for (int k = 0; k < nrhs; ++k) mccImport(*in.at(k), prhs[k], complex_version_chosen, sig, k);
+    for (int k = 0; k < nrhs; ++k)
+      import(*in.at(k), info[k], prhs[k], complex_version_chosen, sig, k);
     (complex_version_chosen ? complex_version : real_version)(in.at(0), out.at(0));
   } catch (const std::bad_alloc&) {
     raise(kOutOfMemory);

@@ -13,16 +13,17 @@
 namespace psens::mex {
 
 // What the runtime reads of an array; our host answers in one call, another host in several.
+// Trivial, so that a list of them costs nothing until filled; ArrayInfo{} is all zeros.
 struct ArrayInfo {
-  std::size_t m = 0, n = 0;
-  const double* pr = nullptr;
-  const double* pi = nullptr;  // null for a real array
-  bool is_double = false;      // numeric, not text
+  std::size_t m, n;
+  const double* pr;
+  const double* pi;  // null for a real array
+  bool is_double;    // numeric, not text
 };
 
 inline ArrayInfo info(const mxArray* a) {
 #ifdef PSENS_FOREIGN_MEX
-  ArrayInfo i;
+  ArrayInfo i{};
   i.is_double = mxIsDouble(a) && !mxIsChar(a);
   i.m = mxGetM(a);
   i.n = mxGetN(a);

@@ -39,7 +39,11 @@ mxArray* new_box(Matrix&& value) {
     a->value = std::move(value);
     return a;
   }
-  return new mxArray{std::move(value)};
+  try {
+    return new mxArray{std::move(value)};
+  } catch (const std::bad_alloc&) {
+    fail("Out of memory: the matrix is too large.");
+  }
 }
 std::atomic<bool> g_interrupt{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
@@ -103,12 +107,23 @@ void destroy_array(mxArray* a) noexcept {
 
 void ArrayDeleter::operator()(mxArray* a) const { destroy_array(a); }
 
-OwnedArray make_array(Matrix value) {
+OwnedArray make_array(Matrix value) { return OwnedArray(new_box(std::move(value))); }
+
+mxArray* make_double_array(std::size_t m, std::size_t n, const double* pr, const double* pi) {
+  if (m == 1 && n == 1)  // most arguments and results: no storage to fill
+    return new_box(pi != nullptr ? Matrix::scalar(cplx(*pr, *pi)) : Matrix::scalar(*pr));
+  Matrix value;
   try {
-    return OwnedArray(new_box(std::move(value)));
+    value = Matrix(m, n, pi != nullptr);
   } catch (const std::bad_alloc&) {
     fail("Out of memory: the matrix is too large.");
   }
+  const std::size_t bytes = value.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(value.re(), pr, bytes);
+    if (pi != nullptr) std::memcpy(value.im(), pi, bytes);
+  }
+  return new_box(std::move(value));
 }
 
 struct Host::Plugin {

@@ -138,6 +138,9 @@ struct ArrayDeleter {
 };
 using OwnedArray = std::unique_ptr<mxArray, ArrayDeleter>;
 OwnedArray make_array(Matrix value);
+// What psensCreateDoubleArray does: an m-by-n double array holding a copy of the values at pr (and
+// at pi when it is not null: the array is then complex).
+mxArray* make_double_array(std::size_t m, std::size_t n, const double* pr, const double* pi);
 // What mxDestroyArray does: frees an array that make_array made (null is ignored).
 void destroy_array(mxArray* a) noexcept;
 

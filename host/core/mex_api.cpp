@@ -61,17 +61,7 @@ void psensGetArrayInfo(const mxArray* a, psensArrayInfo* info) {
 }
 
 mxArray* psensCreateDoubleArray(mwSize m, mwSize n, const double* pr, const double* pi) {
-  if (m == 1 && n == 1)  // the common case: no storage to fill
-    return psens::host::make_array(pi != nullptr ? Matrix::scalar(psens::cplx(*pr, *pi))
-                                                 : Matrix::scalar(*pr))
-        .release();
-  mxArray* a = mxCreateDoubleMatrix(m, n, pi != nullptr ? mxCOMPLEX : mxREAL);
-  const std::size_t bytes = a->value.numel() * sizeof(double);
-  if (bytes != 0) {
-    std::memcpy(a->value.re(), pr, bytes);
-    if (pi != nullptr) std::memcpy(a->value.im(), pi, bytes);
-  }
-  return a;
+  return psens::host::make_double_array(m, n, pr, pi);
 }
 
 }  // extern "C"
