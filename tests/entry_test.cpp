@@ -96,6 +96,49 @@ TEST_F(Entry, InputsAreNotChanged) {
   for (auto* a : out) mxDestroyArray(a);
 }
 
+// The one-call forms the runtime uses for arguments and results must give what the usual
+// several-call forms give: the same shape, kind and bits, copied rather than shared.
+TEST(ArrayExtensions, OneCallFormsMatchTheUsualForms) {
+  const double re[6] = {1.5, -0.0, 3e300, -4.25, 5e-310, 6};
+  const double im[6] = {0.0, -0.0, 1, 2, 3, -7};
+  struct Case {
+    std::size_t m, n;
+    bool complex;
+  };
+  const Case cases[] = {{1, 1, false}, {1, 1, true}, {2, 3, false}, {3, 2, true}, {0, 3, false},
+                        {1, 0, true}};
+  for (const auto& c : cases) {
+    mxArray* usual = mxCreateDoubleMatrix(c.m, c.n, c.complex ? mxCOMPLEX : mxREAL);
+    const std::size_t bytes = c.m * c.n * sizeof(double);
+    if (bytes != 0) {
+      std::memcpy(mxGetPr(usual), re, bytes);
+      if (c.complex) std::memcpy(mxGetPi(usual), im, bytes);
+    }
+    mxArray* one = psensCreateDoubleArray(c.m, c.n, re, c.complex ? im : nullptr);
+    EXPECT_TRUE(identical(one->value, usual->value)) << c.m << "x" << c.n << " " << c.complex;
+    if (bytes != 0) {
+      EXPECT_NE(mxGetPr(one), re);
+    }
+
+    psensArrayInfo info;
+    psensGetArrayInfo(one, &info);
+    EXPECT_EQ(info.m, mxGetM(one));
+    EXPECT_EQ(info.n, mxGetN(one));
+    EXPECT_EQ(info.pr, mxGetPr(one));
+    EXPECT_EQ(info.pi, mxGetPi(one));
+    EXPECT_EQ(info.pi != nullptr, c.complex);
+    EXPECT_EQ(info.is_double, 1);
+    mxDestroyArray(one);
+    mxDestroyArray(usual);
+  }
+  mxArray* text = mxCreateString("ab");
+  psensArrayInfo info;
+  psensGetArrayInfo(text, &info);
+  EXPECT_EQ(info.is_double, 0);
+  EXPECT_EQ(info.n, 2u);
+  mxDestroyArray(text);
+}
+
 TEST_F(Entry, EveryPluginReportsTheInterfaceVersion) {
   void* h = dlopen(PSENS_PLUGIN_DIR "/disk_linear_field.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(h, nullptr);
