@@ -105,8 +105,8 @@ TEST(ArrayExtensions, OneCallFormsMatchTheUsualForms) {
     std::size_t m, n;
     bool complex;
   };
-  const Case cases[] = {{1, 1, false}, {1, 1, true}, {2, 3, false}, {3, 2, true}, {0, 3, false},
-                        {1, 0, true}};
+  const Case cases[] = {{1, 1, false}, {1, 1, true},  {2, 3, false},
+                        {3, 2, true},  {0, 3, false}, {1, 0, true}};
   for (const auto& c : cases) {
     mxArray* usual = mxCreateDoubleMatrix(c.m, c.n, c.complex ? mxCOMPLEX : mxREAL);
     const std::size_t bytes = c.m * c.n * sizeof(double);
