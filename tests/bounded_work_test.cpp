@@ -8,24 +8,16 @@
 #include "host/cli/interpreter.hpp"
 #include "host/graphics/figure.hpp"
 #include "support.hpp"
+#include "cli_support.hpp"
 
 namespace psens::test {
 namespace {
 
-class BoundedWorkTest : public HostTest {
+class BoundedWorkTest : public ::testing::Test, protected Workspace {
  protected:
-  BoundedWorkTest() { cli::add_cli_builtins(host); }
-  std::ostringstream out, err;
-  cli::Interpreter in{host, out, err};
-
-  std::string error_of(const std::string& text) {
-    try {
-      in.execute(text);
-    } catch (const host::Error& e) {
-      return e.message;
-    }
-    return "";
-  }
+  cli::Interpreter& in = interp;
+  // Only the evaluator's own errors are expected here; a parse error shows as "parse error: ...".
+  std::string error_of(const std::string& text) { return run(text); }
 };
 
 TEST_F(BoundedWorkTest, BeyondTheCapIsAClearError) {

@@ -2,6 +2,8 @@
 // strings), and running the built psens program with its output captured.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -20,6 +20,7 @@
 #include "host/graphics/render.hpp"
 #include "runtime/error.hpp"
 #include "support.hpp"
+#include "cli_support.hpp"
 
 // Under AddressSanitizer an allocation no machine could make must come back as null (as it does
 // without the sanitizer), so that the out-of-memory path is what runs.
@@ -28,20 +29,11 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 namespace psens::test {
 namespace {
 
-class SessionTest : public HostTest {
+class SessionTest : public ::testing::Test, protected Workspace {
  protected:
-  SessionTest() { cli::add_cli_builtins(host); }
-  std::ostringstream out, err;
-  cli::Interpreter in{host, out, err};
-
-  std::string error_of(const std::string& text) {
-    try {
-      in.execute(text);
-    } catch (const host::Error& e) {
-      return e.message;
-    }
-    return "";
-  }
+  cli::Interpreter& in = interp;
+  // Only the evaluator's own errors are expected here; a parse error shows as "parse error: ...".
+  std::string error_of(const std::string& text) { return run(text); }
   double value(const std::string& name) {
     const Matrix* v = in.variable(name);
     return v != nullptr && v->numel() > 0 ? v->real(0) : -1;
