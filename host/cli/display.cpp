@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/values.hpp"
@@ -35,6 +36,14 @@ void left_right(int digits, int prec, int& ld, int& rd) {
     ld = 1;
     rd = prec > 1 ? prec - 1 : prec;
   }
+}
+
+// Digits left and right of the point that hold both the largest and the smallest magnitude.
+std::pair<int, int> fixed_digits(int x_max, int x_min, int prec) {
+  int ld_max, rd_max, ld_min, rd_min;
+  left_right(x_max, prec, ld_max, rd_max);
+  left_right(x_min, prec, ld_min, rd_min);
+  return {std::max(ld_max, ld_min), std::max(rd_max, rd_min)};
 }
 
 struct Layout {
@@ -82,10 +91,7 @@ Layout real_layout(const Matrix& v, int prec) {
     l.fw = digits <= 0 ? 2 : digits + 1;
     if (e.inf_or_nan && l.fw < 4) l.fw = 4;
   } else {
-    int ld_max, rd_max, ld_min, rd_min;
-    left_right(x_max, prec, ld_max, rd_max);
-    left_right(x_min, prec, ld_min, rd_min);
-    const int ld = std::max(ld_max, ld_min), rd = std::max(rd_max, rd_min);
+    const auto [ld, rd] = fixed_digits(x_max, x_min, prec);
     l.kind = ld + rd > max_significant(prec) ? Layout::Exp : Layout::Fixed;
     l.rd = rd;
     l.fw = 1 + ld + 1 + rd;
@@ -112,10 +118,7 @@ Layout complex_layout(const Matrix& v, int prec) {
     l.ifw = digits <= 0 ? 1 : digits;
     if (inf_or_nan && l.ifw < 3) l.ifw = 3;
   } else {
-    int ld_max, rd_max, ld_min, rd_min;
-    left_right(x_max, prec, ld_max, rd_max);
-    left_right(x_min, prec, ld_min, rd_min);
-    const int ld = std::max(ld_max, ld_min), rd = std::max(rd_max, rd_min);
+    const auto [ld, rd] = fixed_digits(x_max, x_min, prec);
     l.kind = ld + rd > max_significant(prec) ? Layout::Exp : Layout::Fixed;
     l.rd = rd;
     l.ifw = ld + 1 + rd;
