@@ -113,7 +113,13 @@ void panel_membrane_b_by_rows(const Var& x, const Var& h, const Var& a, const Va
   const Matrix four_pi4_D = four_pi4 * D, three_pi2_a2 = three_pi2 * a2;
   const Matrix curvature_factor = (four_pi2 * z) / a2;
 
-  Matrix sum_x = Matrix::scalar(0.0), sum_y = Matrix::scalar(0.0);
+  // Both sums are complex from their first mode on (every term carries a complex sign), so they
+  // are kept as complex values, each mode taken in by the runtime's complex subtraction, as the
+  // 1-by-1 statement does (the real 0 it starts from enters as 0 + 0i).
+  cplx sum_x(0.0, 0.0), sum_y(0.0, 0.0);
+  auto take_in = [](cplx& sum, const Matrix& terms) {
+    for (std::size_t k = 0; k < terms.numel(); ++k) sum = scalar_fast::minus(sum, terms.at(k));
+  };
   Matrix cos_x, cos_y;
   Matrix poly(1, kModes), i2_j2(1, kModes);
   for (int i = 1; i <= 25; ++i) {
@@ -142,19 +148,17 @@ void panel_membrane_b_by_rows(const Var& x, const Var& h, const Var& a, const Va
           29);
     }
     const Matrix cos_x29 = block<25>(cos_x, i);
-    sum_x = minus_in_order(
-        sum_x,
-        times(times(times(times(times(curvature, Matrix::scalar(i2)), Matrix::scalar(sign_i)),
-                          cos_x29),
-                    of_j.one_minus_sign_j),
-              cos_y));
+    take_in(sum_x,
+            times(times(times(times(times(curvature, Matrix::scalar(i2)), Matrix::scalar(sign_i)),
+                              cos_x29),
+                        of_j.one_minus_sign_j),
+                  cos_y));
     // line 30
     const Matrix phi_i = 1.0 - sign_i * cos_x29;
-    sum_y = minus_in_order(
-        sum_y, times(times(times(times(curvature, of_j.j2), of_j.sign_j), phi_i), cos_y));
+    take_in(sum_y, times(times(times(times(curvature, of_j.j2), of_j.sign_j), phi_i), cos_y));
   }
-  eps_x = sum_x;
-  eps_y = sum_y;
+  eps_x = Matrix::scalar(sum_x);
+  eps_y = Matrix::scalar(sum_y);
 }
 
 template <class K>
