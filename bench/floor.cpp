@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "host/core/balance.hpp"
 #include "sensor/piezo.hpp"  // the Fermi-Dirac tables (data only)
 
 namespace psens::floor {
@@ -37,27 +38,7 @@ std::array<cplx, 3> roots_cubic(const double c[4]) {
   for (int j = 0; j < 3; ++j) comp(0, j) = -c[1 + j] / c[0];
   comp(1, 0) = 1;
   comp(2, 1) = 1;
-  for (bool converged = false; !converged;) {
-    converged = true;
-    for (int i = 0; i < 3; ++i) {
-      double cs = 0, rs = 0;
-      for (int j = 0; j < 3; ++j)
-        if (j != i) {
-          cs += std::abs(comp(j, i));
-          rs += std::abs(comp(i, j));
-        }
-      if (cs == 0 || rs == 0 || !std::isfinite(cs) || !std::isfinite(rs)) continue;
-      double f = 1, g = rs / 2, s = cs + rs;
-      while (cs < g) f *= 2, cs *= 4;
-      g = rs * 2;
-      while (cs > g) f /= 2, cs /= 4;
-      if ((cs + rs) / f < 0.95 * s) {
-        converged = false;
-        comp.row(i) /= f;
-        comp.col(i) *= f;
-      }
-    }
-  }
+  host::balance(comp);
   Eigen::EigenSolver<Eigen::Matrix3d> es(comp, false);
   return {es.eigenvalues()(0), es.eigenvalues()(1), es.eigenvalues()(2)};
 }

@@ -5,45 +5,14 @@
 #include <complex>
 #include <numbers>
 
+#include "host/core/balance.hpp"
+
 namespace psens::floor {
 
 namespace {
 constexpr double pi = std::numbers::pi;
 double sq(double v) { return v * v; }
 
-// The root finder's balancing of the companion matrix (diagonal similarity by powers of two),
-// without which the cubic's badly scaled coefficients lose digits of the real root.
-void balance(Eigen::Matrix3d& m) {
-  bool converged = false;
-  for (int sweep = 0; sweep < 100 && !converged; ++sweep) {
-    converged = true;
-    for (int i = 0; i < 3; ++i) {
-      double c = 0, r = 0;
-      for (int j = 0; j < 3; ++j)
-        if (j != i) {
-          c += std::abs(m(j, i));
-          r += std::abs(m(i, j));
-        }
-      if (c == 0 || r == 0) continue;
-      double f = 1, g = r / 2;
-      const double s = c + r;
-      while (c < g) {
-        f *= 2;
-        c *= 4;
-      }
-      g = r * 2;
-      while (c > g) {
-        f /= 2;
-        c /= 4;
-      }
-      if ((c + r) / f < 0.95 * s) {
-        converged = false;
-        m.row(i) /= f;
-        m.col(i) *= f;
-      }
-    }
-  }
-}
 }  // namespace
 
 Strains disk_membrane_field(double q, double r, double h, double a) {
@@ -54,7 +23,7 @@ Strains disk_membrane_field(double q, double r, double h, double a) {
   const double p1 = 0.5037214 / h / h, p4 = ((-q) * (a * a * a * a)) * 0.015625 / D;
   Eigen::Matrix3d companion;
   companion << -0.0 / p1, -1 / p1, -p4 / p1, 1, 0, 0, 0, 1, 0;
-  balance(companion);
+  host::balance(companion);
   const Eigen::Vector3cd w = Eigen::EigenSolver<Eigen::Matrix3d>(companion, false).eigenvalues();
   cplx w0 = 0, C1 = 0, C2 = 0;
   for (int k = 0; k < 3; ++k)
