@@ -43,17 +43,10 @@ class PanelSeriesValues {
     auto mu = [&](int m) { return rdivide(Matrix::scalar(m * pi), b); };
     cos_lx_ = cosine<K>(over_terms([&](int m) { return lambda(m) * x; }), 34);
     const Matrix alpha = odd_elements(A), ly = over_terms([&](int m) { return lambda(m) * y; });
-    tanh_a_ = call1("tanh", 35, alpha);
-    cosh_ly_ = call1("cosh", 35, ly);
-    cosh_a_ = call1("cosh", 35, alpha);
-    sinh_ly_ = call1("sinh", 36, ly);
     const Matrix beta = odd_elements(B);
-    cosh_b_ = call1("cosh", 45, beta);
-    cos_my_ = cosine<K>(over_terms([&](int m) { return mu(m) * y; }), 45);
+    const Matrix my = over_terms([&](int m) { return mu(m) * y; });
     const Matrix mx = over_terms([&](int m) { return mu(m) * x; });
-    cosh_mx_ = call1("cosh", 46, mx);
-    sinh_mx_ = call1("sinh", 46, mx);
-    tanh_b_ = call1("tanh", 46, beta);
+    evaluate(alpha, ly, beta, my, mx);
   }
 
   // Every term's values side by side, 1 by 26 each, when x is 1 by 1.
@@ -72,18 +65,7 @@ class PanelSeriesValues {
   PanelSeriesValues(FromRows, const Matrix& lambda, const Matrix& mu, const Matrix& x,
                     const Matrix& A, const Matrix& B, double y) {
     cos_lx_ = cosine<K>(times(lambda, x), 34);
-    const Matrix alpha = odd_elements(A), ly = lambda * y;
-    tanh_a_ = call1("tanh", 35, alpha);
-    cosh_ly_ = call1("cosh", 35, ly);
-    cosh_a_ = call1("cosh", 35, alpha);
-    sinh_ly_ = call1("sinh", 36, ly);
-    const Matrix beta = odd_elements(B);
-    cosh_b_ = call1("cosh", 45, beta);
-    cos_my_ = cosine<K>(mu * y, 45);
-    const Matrix mx = times(mu, x);
-    cosh_mx_ = call1("cosh", 46, mx);
-    sinh_mx_ = call1("sinh", 46, mx);
-    tanh_b_ = call1("tanh", 46, beta);
+    evaluate(odd_elements(A), lambda * y, odd_elements(B), mu * y, times(mu, x));
   }
 
   Term term(int m) const {
@@ -111,6 +93,24 @@ class PanelSeriesValues {
     return horzcat(parts, n);
   }
   static Matrix block(const Matrix& all, int j) { return psens::block<kTerms>(all, j); }
+
+  // The values that follow cos(lambda_m x), at the lines of the statements that first need them.
+  // Each distinct value once: on the centre line every term's lambda_m y and mu_m y is the same
+  // zero, evaluated once for all terms (once_for_all), and the square's B holds the same
+  // parameters as A, whose cosh and tanh then serve both.
+  void evaluate(const Matrix& alpha, const Matrix& ly, const Matrix& beta, const Matrix& my,
+                const Matrix& mx) {
+    tanh_a_ = call1("tanh", 35, alpha);
+    cosh_ly_ = once_for_all(ly, [](const Matrix& v) { return call1("cosh", 35, v); });
+    cosh_a_ = call1("cosh", 35, alpha);
+    sinh_ly_ = once_for_all(ly, [](const Matrix& v) { return call1("sinh", 36, v); });
+    const bool b_is_a = same_bits(beta, alpha);
+    cosh_b_ = b_is_a ? cosh_a_ : call1("cosh", 45, beta);
+    cos_my_ = once_for_all(my, [](const Matrix& v) { return cosine<K>(v, 45); });
+    cosh_mx_ = call1("cosh", 46, mx);
+    sinh_mx_ = call1("sinh", 46, mx);
+    tanh_b_ = b_is_a ? tanh_a_ : call1("tanh", 46, beta);
+  }
 
   Matrix cos_lx_, tanh_a_, cosh_ly_, cosh_a_, sinh_ly_, cosh_b_, cos_my_, cosh_mx_, sinh_mx_,
       tanh_b_;

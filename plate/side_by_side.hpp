@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "runtime/ops.hpp"
 
@@ -40,6 +42,39 @@ inline Matrix minus_in_order(Matrix s, const Matrix& t) {
 inline Matrix plus_in_order(Matrix s, const Matrix& t) {
   for (std::size_t k = 1; k <= t.numel(); ++k) s = s + element_of(t, k);
   return s;
+}
+
+// Whether a and b hold the same numbers to the last bit (signed zeros and NaN payloads
+// included), with the same shape and kind: a pure function then gives both the same values.
+inline bool same_bits(const Matrix& a, const Matrix& b) {
+  if (a.rows() != b.rows() || a.cols() != b.cols() || a.is_complex() != b.is_complex())
+    return false;
+  for (std::size_t k = 0; k < a.numel(); ++k) {
+    if (std::bit_cast<std::uint64_t>(a.real(k)) != std::bit_cast<std::uint64_t>(b.real(k)) ||
+        std::bit_cast<std::uint64_t>(a.imag(k)) != std::bit_cast<std::uint64_t>(b.imag(k)))
+      return false;
+  }
+  return true;
+}
+
+// f(v) for an element-wise pure f: when every element of v is one and the same value, f of that
+// value alone, spread over v's shape (each element is what f gives it in the whole); otherwise
+// f(v) itself.
+template <class F>
+Matrix once_for_all(const Matrix& v, F f) {
+  if (v.numel() < 2) return f(v);
+  const Matrix first = v.is_complex() ? Matrix::scalar(v.at(0)) : Matrix::scalar(v.real(0));
+  for (std::size_t k = 1; k < v.numel(); ++k) {
+    const Matrix element = v.is_complex() ? Matrix::scalar(v.at(k)) : Matrix::scalar(v.real(k));
+    if (!same_bits(element, first)) return f(v);
+  }
+  const Matrix value = f(first);
+  Matrix r(v.rows(), v.cols(), value.is_complex());
+  for (std::size_t k = 0; k < r.numel(); ++k) {
+    r.re()[k] = value.real(0);
+    if (value.is_complex()) r.im()[k] = value.imag(0);
+  }
+  return r;
 }
 
 }  // namespace psens

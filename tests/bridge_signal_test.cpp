@@ -183,8 +183,9 @@ TEST_F(BridgeTest, CallsByNameAndLines) {
       // once each. Then the strain function's own calls, once per sample.
       const std::vector<int>&cosh_lines = host.call_lines("cosh"),
             &tanh_lines = host.call_lines("tanh");
-      ASSERT_EQ(cosh_lines.size(), 2u + 40 * 4);
-      ASSERT_EQ(tanh_lines.size(), 2u + 40 * 2);
+      // (the square's B is A: the strain function evaluates cosh and tanh of it once)
+      ASSERT_EQ(cosh_lines.size(), 2u + 40 * 3);
+      ASSERT_EQ(tanh_lines.size(), 2u + 40 * 1);
       EXPECT_EQ(std::vector<int>(cosh_lines.begin(), cosh_lines.begin() + 2),
                 (std::vector<int>{49, 55}));
       EXPECT_EQ(std::vector<int>(tanh_lines.begin(), tanh_lines.begin() + 2),

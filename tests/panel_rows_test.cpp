@@ -2,7 +2,9 @@
 // must come out with the same bits and kind, for ordinary tables and for tables and positions with
 // infinite, NaN and signed-zero values; and the by-parts operations that the row form uses where
 // the scalar statements mix double and complex<double>.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -48,6 +50,47 @@ TEST(ByParts, ARealOperandActsOnEachPartOfAComplexOne) {
   EXPECT_EQ(bits(times_by_parts(row, row)), bits(times(row, row)));
   EXPECT_EQ(bits(plus_by_parts(R({1, 2}), R({3, 4}))), "1x2 real: 0x1p+2+0x0p+0i 0x1.8p+2+0x0p+0i");
   EXPECT_ANY_THROW(times_by_parts(row, R({1, 2, 3})));
+}
+
+// A row whose elements are all one value is evaluated once and spread; any element with other
+// bits (a signed zero, another NaN, an imaginary part) sends the whole row to the function.
+TEST(OnceForAll, OneEvaluationOnlyForARowOfOneValue) {
+  const double other_nan = std::bit_cast<double>(std::bit_cast<std::uint64_t>(kNaN) | 1);
+  struct Case {
+    const char* name;
+    Matrix row;
+    std::size_t elements_evaluated;
+  };
+  const std::vector<Case> cases = {
+      {"zeros", R({0, 0, 0}), 1},
+      {"complex zeros", Matrix(1, 3, true), 1},
+      {"NaNs", R({kNaN, kNaN}), 1},
+      {"a negative zero", R({0, -0.0, 0}), 3},
+      {"two NaNs", R({kNaN, other_nan}), 2},
+      {"an imaginary part", horzcat(std::vector<Matrix>{C(1, 0), C(1, -0.0)}.data(), 2), 2},
+      {"one element", R({-0.0}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t evaluated = 0;
+    const Matrix r = once_for_all(c.row, [&](const Matrix& v) {
+      evaluated += v.numel();
+      Matrix s = v;
+      for (std::size_t k = 0; k < s.numel(); ++k) s.re()[k] = std::sinh(s.re()[k]);
+      return s;
+    });
+    EXPECT_EQ(evaluated, c.elements_evaluated);
+    Matrix whole = c.row;
+    for (std::size_t k = 0; k < whole.numel(); ++k) whole.re()[k] = std::sinh(whole.re()[k]);
+    EXPECT_EQ(bits(r), bits(whole));
+    EXPECT_TRUE(same_bits(r, whole));
+  }
+  EXPECT_FALSE(same_bits(R({0}), R({-0.0})));
+  Matrix column(2, 1);
+  column.re()[0] = 1;
+  column.re()[1] = 2;
+  EXPECT_FALSE(same_bits(R({1, 2}), column));
+  EXPECT_FALSE(same_bits(R({1}), C(1, 0)));
 }
 
 // A table of 52 entries: m pi / 2 with some entries replaced.

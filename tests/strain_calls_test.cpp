@@ -24,25 +24,40 @@ class StrainCalls : public HostTest {
 };
 
 // Each distinct elementary value of the 26-term series is evaluated once: one call by name per
-// function and argument over all terms, at the line of the first statement that needs it, each
-// with the 26 terms' arguments side by side.
+// function and argument over all terms, at the line of the first statement that needs it. The
+// square's B equal to A needs no calls of its own; a B of its own is evaluated at lines 45/46.
 TEST_F(StrainCalls, PanelLinearFieldCallsTheHyperbolicFunctionsFromTheirLines) {
-  const std::vector<int> cosh = {35, 35, 45, 46}, sinh = {36, 46}, tanh = {35, 46}, cos = {34, 45};
-  for (bool complex_version : {false, true}) {
-    SCOPED_TRACE(complex_version ? "complex version" : "real version");
-    std::vector<Matrix> in = panel_inputs();
-    if (complex_version) in[7] = complexified(in[7]);  // the last input alone selects it
-    run("panel_linear_field", in);
-    EXPECT_EQ(host.call_lines("cosh"), cosh);
-    EXPECT_EQ(host.call_lines("sinh"), sinh);
-    EXPECT_EQ(host.call_lines("tanh"), tanh);
-    // The real version takes the runtime's cosine; only the complex one calls the host's.
-    EXPECT_EQ(host.call_lines("cos"), complex_version ? cos : std::vector<int>{});
+  struct Case {
+    const char* name;
+    Matrix B;
+    std::vector<int> cosh, tanh;
+  };
+  Matrix other_B = alpha_table();
+  other_B.re()[0] *= 1.5;
+  const std::vector<Case> cases = {
+      {"B = A", alpha_table(), {35, 35, 46}, {35}},
+      {"B of its own", other_B, {35, 35, 45, 46}, {35, 46}},
+  };
+  for (const Case& c : cases) {
+    for (bool complex_version : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (complex_version ? ", complex version" : ", real version"));
+      std::vector<Matrix> in = panel_inputs();
+      in[5] = c.B;
+      if (complex_version) in[7] = complexified(in[7]);  // the last input alone selects it
+      run("panel_linear_field", in);
+      EXPECT_EQ(host.call_lines("cosh"), c.cosh);
+      EXPECT_EQ(host.call_lines("sinh"), std::vector<int>({36, 46}));
+      EXPECT_EQ(host.call_lines("tanh"), c.tanh);
+      // The real version takes the runtime's cosine; only the complex one calls the host's.
+      EXPECT_EQ(host.call_lines("cos"),
+                complex_version ? std::vector<int>({34, 45}) : std::vector<int>{});
+    }
   }
 }
 
-// The four cosh calls carry every term's argument: lambda_m y (zero on the centre line), the odd
-// elements of A and of B, and mu_m x.
+// The cosh calls carry every term's distinct argument: lambda_m y, zero on the centre line for
+// every term and so evaluated once, the odd elements of A (B being the same), and mu_m x.
 std::vector<Matrix> g_cosh_args;
 void recording_cosh(host::Host&, int, Matrix out[], int, const Matrix* const in[]) {
   g_cosh_args.push_back(*in[0]);
@@ -55,19 +70,19 @@ TEST_F(StrainCalls, PanelLinearFieldEvaluatesEachTermsArgumentsInOneCall) {
   g_cosh_args.clear();
   host.add_builtin("cosh", recording_cosh, host::Group::Builtins, "cosh, recording");
   run("panel_linear_field", panel_inputs());
-  ASSERT_EQ(g_cosh_args.size(), 4u);
+  ASSERT_EQ(g_cosh_args.size(), 3u);
+  ASSERT_TRUE(g_cosh_args[0].is_scalar());
+  EXPECT_EQ(g_cosh_args[0].real(0), 0.0);
   const Matrix alpha = alpha_table();
-  for (const Matrix& arg : g_cosh_args) {
-    EXPECT_EQ(arg.rows(), 1u);
-    EXPECT_EQ(arg.cols(), 26u);
+  for (std::size_t k : {1u, 2u}) {
+    EXPECT_EQ(g_cosh_args[k].rows(), 1u);
+    EXPECT_EQ(g_cosh_args[k].cols(), 26u);
   }
-  // cosh(alpha_m) at line 35 and cosh(beta_m) at 45: the odd elements m = 1, 3, ..., 51.
+  // cosh(alpha_m) at line 35: the odd elements m = 1, 3, ..., 51.
   for (std::size_t j = 0; j < 26; ++j) {
     EXPECT_EQ(g_cosh_args[1].real(j), alpha.real(2 * j));
-    EXPECT_EQ(g_cosh_args[2].real(j), alpha.real(2 * j));
-    EXPECT_EQ(g_cosh_args[0].real(j), 0.0);
     const double m = static_cast<double>(2 * j + 1);
-    EXPECT_EQ(g_cosh_args[3].real(j), ((m * std::numbers::pi) / 1e-3) * 0.1e-3);
+    EXPECT_EQ(g_cosh_args[2].real(j), ((m * std::numbers::pi) / 1e-3) * 0.1e-3);
   }
 }
 
