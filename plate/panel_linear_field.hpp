@@ -10,6 +10,8 @@
 // the outputs are complex in both versions (zero imaginary part for real inputs).
 #pragma once
 
+#include <algorithm>
+
 #include "plate/number_kind.hpp"
 #include "plate/side_by_side.hpp"
 #include "runtime/var.hpp"
@@ -64,8 +66,12 @@ class PanelSeriesValues {
   struct FromRows {};
   PanelSeriesValues(FromRows, const Matrix& lambda, const Matrix& mu, const Matrix& x,
                     const Matrix& A, const Matrix& B, double y) {
-    cos_lx_ = cosine<K>(times(lambda, x), 34);
-    evaluate(odd_elements(A), lambda * y, odd_elements(B), mu * y, times(mu, x));
+    // The square's mu_m are its lambda_m (b is a): their products with x and y are then the same.
+    const bool mu_is_lambda = same_bits(mu, lambda);
+    const Matrix lx = times(lambda, x), ly = lambda * y;
+    cos_lx_ = cosine<K>(lx, 34);
+    evaluate(odd_elements(A), ly, odd_elements(B), mu_is_lambda ? ly : mu * y,
+             mu_is_lambda ? lx : times(mu, x));
   }
 
   Term term(int m) const {
@@ -86,11 +92,13 @@ class PanelSeriesValues {
   }
   // v(1), v(3), ... as far as v goes (at most to v(51)), with v's kind.
   static Matrix odd_elements(const Matrix& v) {
-    Matrix parts[kTerms];
-    std::size_t n = 0;
-    for (std::size_t k = 0; k < v.numel() && n < kTerms; k += 2)
-      parts[n++] = v.is_complex() ? Matrix::scalar(v.at(k)) : Matrix::scalar(v.real(k));
-    return horzcat(parts, n);
+    const std::size_t n = std::min<std::size_t>((v.numel() + 1) / 2, kTerms);
+    Matrix r(n == 0 ? 0 : 1, n, v.is_complex());
+    for (std::size_t j = 0; j < n; ++j) {
+      r.re()[j] = v.real(2 * j);
+      if (v.is_complex()) r.im()[j] = v.imag(2 * j);
+    }
+    return r;
   }
   static Matrix block(const Matrix& all, int j) { return psens::block<kTerms>(all, j); }
 
@@ -181,12 +189,12 @@ PanelSums panel_series_by_term(const Var& x, const Matrix& a, const Matrix& b, c
 // term is a 1-by-26 row formed by the element-wise operations, each element by the same operations
 // the term-by-term form gives it (a product or quotient of 1-by-1 values is the element-wise one;
 // where the scalar statements mix double and complex<double>, the by-parts forms), and each sum
-// adds its terms one by one in increasing m, as the loop does. The reads of A, B, E and F and their
-// guards come first, in the loop's order, so that an undefined or short argument fails as it does
-// there.
+// adds its terms one by one in increasing m, as the loop does. The plate is square (b is a). The
+// reads of A, B, E and F and their guards come first, in the loop's order, so that an undefined or
+// short argument fails as it does there.
 template <class K>
-PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Matrix& b, const Var& A,
-                               const Var& B, const Var& E, const Var& F) {
+PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Var& A, const Var& B,
+                               const Var& E, const Var& F) {
   constexpr double y = 0;  // the centre line
   constexpr std::size_t kTerms = 26;
   const double pi = mcmPi();
@@ -204,7 +212,9 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Matrix& b, c
     return r;
   }();
   const Matrix &m = of_m.m, &s_m = of_m.s_m, &s_m5 = of_m.s_m5, &m2 = of_m.m2;
-  const Matrix lambda = rdivide(m * pi, a), mu = rdivide(m * pi, b);
+  // The plate is square, b is a: mu_m = m pi / b is lambda_m, and what is formed of it the same.
+  const Matrix lambda = rdivide(m * pi, a);
+  const Matrix& mu = lambda;
 
   // The first pass of the loop reads A(1) and B(1) (line 32), x (line 34, where the elementary
   // values of all terms are formed), E(1) (line 40) and F(1) (line 45); the later passes read
@@ -229,7 +239,8 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Matrix& b, c
   }
   const typename PanelSeriesValues<K>::Rows v = values.rows();
 
-  const Matrix lambda2 = power(lambda, Matrix::scalar(2.0)), mu2 = power(mu, Matrix::scalar(2.0));
+  const Matrix lambda2 = power(lambda, Matrix::scalar(2.0));
+  const Matrix& mu2 = lambda2;
   const Matrix ly = lambda * y;
 
   const Matrix a_tanh = times_by_parts(alpha, v.tanh_a),
@@ -288,7 +299,7 @@ void panel_linear_field(Var in[], Var out[]) {
 
   // The series, over the row of terms when x and a are 1 by 1.
   const PanelSums s = x.defined() && x.value().is_scalar() && a.value().is_scalar()
-                          ? panel_series_by_rows<K>(x, a.value(), b, A, B, E, F)
+                          ? panel_series_by_rows<K>(x, a.value(), A, B, E, F)
                           : panel_series_by_term<K>(x, a.value(), b, A, B, E, F);
   const auto& [S1, S2, S3, S4, S5, S6] = s;
 

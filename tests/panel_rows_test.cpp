@@ -122,7 +122,7 @@ void expect_same_sums(host::Host& host, const SeriesCase& c) {
   F = c.F;
   const Matrix a = value(c.a);
   host::Host::Scope scope(host);
-  const PanelSums rows = panel_series_by_rows<K>(x, a, a, A, B, E, F);
+  const PanelSums rows = panel_series_by_rows<K>(x, a, A, B, E, F);
   const PanelSums terms = panel_series_by_term<K>(x, a, a, A, B, E, F);
   const Matrix PanelSums::*sums[] = {&PanelSums::S1, &PanelSums::S2, &PanelSums::S3,
                                      &PanelSums::S4, &PanelSums::S5, &PanelSums::S6};
