@@ -4,8 +4,11 @@
 // name in the complex version).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <type_traits>
 
+#include "plate/same_bits.hpp"
 #include "runtime/ops.hpp"
 #include "runtime/services.hpp"
 
@@ -49,5 +52,36 @@ Matrix sine(const Matrix& x, int line) {
 inline cplx quotient(cplx a, cplx b) { return mcmDivide(a, b); }
 inline cplx quotient(cplx a, double b) { return mcmDivide(a, b); }
 inline double quotient(double a, double b) { return a / b; }
+
+// The sines and cosines one call of a body needs, each distinct argument evaluated once (the
+// functions are pure and element-wise, so a value already formed is what a second evaluation
+// would give). An argument is the same when it has the same shape, kind and bits; the first
+// statement that needs a value evaluates it, at its own line.
+template <class K>
+class SinesAndCosines {
+ public:
+  Matrix cos(const Matrix& x, int line) { return value(false, x, line); }
+  Matrix sin(const Matrix& x, int line) { return value(true, x, line); }
+
+ private:
+  struct Entry {
+    bool sine = false;
+    Matrix arg, value;
+  };
+  Matrix value(bool sine, const Matrix& x, int line) {
+    for (std::size_t k = 0; k < count_; ++k)
+      if (entries_[k].sine == sine && same_bits(entries_[k].arg, x)) return entries_[k].value;
+    // (a body needs a few; past the last slot a value is only evaluated)
+    if (count_ == kMax) return sine ? psens::sine<K>(x, line) : cosine<K>(x, line);
+    Entry& e = entries_[count_++];
+    e.sine = sine;
+    e.arg = x;
+    e.value = sine ? psens::sine<K>(x, line) : cosine<K>(x, line);
+    return e.value;
+  }
+  static constexpr std::size_t kMax = 8;
+  std::array<Entry, kMax> entries_;
+  std::size_t count_ = 0;
+};
 
 }  // namespace psens

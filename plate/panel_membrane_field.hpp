@@ -23,20 +23,20 @@ void panel_membrane_field(Var in[], Var out[]) {
   // line 16: amplitude of the in-plane displacement
   guard(16, w0, w0, a);
   const Matrix c = ((w0 * 0.14481) * w0) / (a * 0.5);
+  // Each distinct sine and cosine once: on the centre line pi y / a and 2 pi y / a are the same
+  // zero, and the cosine of pi x / a serves lines 20 and 21.
+  SinesAndCosines<K> f;
   // line 18: slope along x
   const Matrix pi_x_a = (pi * use(x, 18)) / a;
   const Matrix pi_y_a = rdivide(Matrix::scalar(pi * y), a);
-  const Matrix sin_x18 = sine<K>(pi_x_a, 18);
-  const Matrix wx = ((-w0.value() * pi) * sin_x18) * cosine<K>(pi_y_a, 18) / a;
+  const Matrix wx = ((-w0.value() * pi) * f.sin(pi_x_a, 18)) * f.cos(pi_y_a, 18) / a;
   // line 19: stretching along x
-  const Matrix cos_2x19 = cosine<K>(((pi * 2) * x) / a, 19);
-  const Matrix ux = (((c * 2.0) * pi) * cos_2x19) * cosine<K>(pi_y_a, 19) / a;
+  const Matrix ux = (((c * 2.0) * pi) * f.cos(((pi * 2) * x) / a, 19)) * f.cos(pi_y_a, 19) / a;
   // line 20: slope across the line (zero on it)
-  const Matrix sin_y20 = sine<K>(pi_y_a, 20);
-  const Matrix wy = ((-w0.value() * pi) * sin_y20) * cosine<K>((pi * x) / a, 20) / a;
+  const Matrix wy = ((-w0.value() * pi) * f.sin(pi_y_a, 20)) * f.cos((pi * x) / a, 20) / a;
   // line 21: stretching across the line
-  const Matrix cos_2y21 = cosine<K>(rdivide(Matrix::scalar((pi * 2) * y), a), 21);
-  const Matrix vy = (((c * 2.0) * pi) * cos_2y21) * cosine<K>((pi * x) / a, 21) / a;
+  const Matrix vy = (((c * 2.0) * pi) * f.cos(rdivide(Matrix::scalar((pi * 2) * y), a), 21)) *
+                    f.cos((pi * x) / a, 21) / a;
 
   eps_x = ux + (wx * wx) * 0.5;
   eps_y = vy + (wy * wy) * 0.5;

@@ -5,11 +5,10 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <utility>
 
+#include "plate/same_bits.hpp"
 #include "runtime/ops.hpp"
 
 namespace psens {
@@ -55,19 +54,6 @@ inline Matrix minus_in_order(Matrix s, const Matrix& t) {
 inline Matrix plus_in_order(Matrix s, const Matrix& t) {
   return in_order(
       std::move(s), t, [](double x, double y) { return x + y; }, scalar_fast::plus);
-}
-
-// Whether a and b hold the same numbers to the last bit (signed zeros and NaN payloads
-// included), with the same shape and kind: a pure function then gives both the same values.
-inline bool same_bits(const Matrix& a, const Matrix& b) {
-  if (a.rows() != b.rows() || a.cols() != b.cols() || a.is_complex() != b.is_complex())
-    return false;
-  for (std::size_t k = 0; k < a.numel(); ++k) {
-    if (std::bit_cast<std::uint64_t>(a.real(k)) != std::bit_cast<std::uint64_t>(b.real(k)) ||
-        std::bit_cast<std::uint64_t>(a.imag(k)) != std::bit_cast<std::uint64_t>(b.imag(k)))
-      return false;
-  }
-  return true;
 }
 
 // f(v) for an element-wise pure f: when every element of v is one and the same value, f of that

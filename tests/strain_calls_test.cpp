@@ -91,7 +91,9 @@ TEST_F(StrainCalls, MembraneFieldsCallSineAndCosineOnlyInTheComplexVersion) {
     SCOPED_TRACE(complex_version ? "complex version" : "real version");
     const Matrix w0 = complex_version ? C(1e-5, 0) : S(1e-5);
     run("panel_membrane_field", {S(0.1e-3), S(20e-6), S(1e-3), w0});
-    const std::vector<int> sin = {18, 20}, cos = {18, 19, 19, 20, 21, 21}, none;
+    // Each distinct argument once: pi y / a (= 2 pi y / a = 0) at 18, 2 pi x / a at 19 and
+    // pi x / a at 20 (again at 21); the sine of pi x / a at 18, of pi y / a at 20.
+    const std::vector<int> sin = {18, 20}, cos = {18, 19, 20}, none;
     EXPECT_EQ(host.call_lines("sin"), complex_version ? sin : none);
     EXPECT_EQ(host.call_lines("cos"), complex_version ? cos : none);
 
