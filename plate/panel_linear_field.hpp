@@ -48,17 +48,19 @@ class PanelSeriesValues {
     const Matrix beta = odd_elements(B);
     const Matrix my = over_terms([&](int m) { return mu(m) * y; });
     const Matrix mx = over_terms([&](int m) { return mu(m) * x; });
-    evaluate(alpha, ly, beta, my, mx);
+    evaluate(alpha, ly, beta, my, mx, [](const Matrix& v, auto f) { return once_for_all(v, f); });
   }
 
   // Every term's values side by side, 1 by 26 each, when x is 1 by 1.
+  // The centre-line values (ly, and those of it and of mu_m y) are 1 by 1 when they are one value
+  // for all terms, and stand for the row with scalar expansion.
   struct Rows {
     const Matrix &cos_lx, &tanh_a, &cosh_a, &cosh_ly, &sinh_ly, &cos_my, &cosh_b, &tanh_b, &cosh_mx,
-        &sinh_mx;
+        &sinh_mx, &ly;
   };
   Rows rows() const {
-    return {cos_lx_, tanh_a_, cosh_a_, cosh_ly_, sinh_ly_,
-            cos_my_, cosh_b_, tanh_b_, cosh_mx_, sinh_mx_};
+    return {cos_lx_, tanh_a_, cosh_a_,  cosh_ly_, sinh_ly_, cos_my_,
+            cosh_b_, tanh_b_, cosh_mx_, sinh_mx_, ly_};
   }
 
   // The same values with x 1 by 1, from the rows [lambda_1, lambda_3, ...] and [mu_1, mu_3, ...]
@@ -67,11 +69,13 @@ class PanelSeriesValues {
   PanelSeriesValues(FromRows, const Matrix& lambda, const Matrix& mu, const Matrix& x,
                     const Matrix& A, const Matrix& B, double y) {
     // The square's mu_m are its lambda_m (b is a): their products with x and y are then the same.
+    // On the centre line every term's lambda_m y is one zero, kept as one 1-by-1 value for all.
     const bool mu_is_lambda = same_bits(mu, lambda);
-    const Matrix lx = times(lambda, x), ly = lambda * y;
+    const Matrix lx = times(lambda, x);
+    ly_ = one_value(lambda * y);
     cos_lx_ = cosine<K>(lx, 34);
-    evaluate(odd_elements(A), ly, odd_elements(B), mu_is_lambda ? ly : mu * y,
-             mu_is_lambda ? lx : times(mu, x));
+    evaluate(odd_elements(A), ly_, odd_elements(B), mu_is_lambda ? ly_ : one_value(mu * y),
+             mu_is_lambda ? lx : times(mu, x), [](const Matrix& v, auto f) { return f(v); });
   }
 
   Term term(int m) const {
@@ -104,24 +108,25 @@ class PanelSeriesValues {
 
   // The values that follow cos(lambda_m x), at the lines of the statements that first need them.
   // Each distinct value once: on the centre line every term's lambda_m y and mu_m y is the same
-  // zero, evaluated once for all terms (once_for_all), and the square's B holds the same
-  // parameters as A, whose cosh and tanh then serve both.
+  // zero, evaluated once for all terms (`centre` evaluates f over such an argument), and the
+  // square's B holds the same parameters as A, whose cosh and tanh then serve both.
+  template <class Centre>
   void evaluate(const Matrix& alpha, const Matrix& ly, const Matrix& beta, const Matrix& my,
-                const Matrix& mx) {
+                const Matrix& mx, Centre centre) {
     tanh_a_ = call1("tanh", 35, alpha);
-    cosh_ly_ = once_for_all(ly, [](const Matrix& v) { return call1("cosh", 35, v); });
+    cosh_ly_ = centre(ly, [](const Matrix& v) { return call1("cosh", 35, v); });
     cosh_a_ = call1("cosh", 35, alpha);
-    sinh_ly_ = once_for_all(ly, [](const Matrix& v) { return call1("sinh", 36, v); });
+    sinh_ly_ = centre(ly, [](const Matrix& v) { return call1("sinh", 36, v); });
     const bool b_is_a = same_bits(beta, alpha);
     cosh_b_ = b_is_a ? cosh_a_ : call1("cosh", 45, beta);
-    cos_my_ = once_for_all(my, [](const Matrix& v) { return cosine<K>(v, 45); });
+    cos_my_ = centre(my, [](const Matrix& v) { return cosine<K>(v, 45); });
     cosh_mx_ = call1("cosh", 46, mx);
     sinh_mx_ = call1("sinh", 46, mx);
     tanh_b_ = b_is_a ? tanh_a_ : call1("tanh", 46, beta);
   }
 
   Matrix cos_lx_, tanh_a_, cosh_ly_, cosh_a_, sinh_ly_, cosh_b_, cos_my_, cosh_mx_, sinh_mx_,
-      tanh_b_;
+      tanh_b_, ly_;
 };
 
 // The six sums of the series.
@@ -241,7 +246,7 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Var& A, cons
 
   const Matrix lambda2 = power(lambda, Matrix::scalar(2.0));
   const Matrix& mu2 = lambda2;
-  const Matrix ly = lambda * y;
+  const Matrix& ly = v.ly;
 
   const Matrix a_tanh = times_by_parts(alpha, v.tanh_a),
                a_tanh_2 = plus_by_parts(a_tanh, Matrix::scalar(2.0));

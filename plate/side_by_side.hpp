@@ -56,18 +56,26 @@ inline Matrix plus_in_order(Matrix s, const Matrix& t) {
       std::move(s), t, [](double x, double y) { return x + y; }, scalar_fast::plus);
 }
 
+// v's one value as a 1-by-1 when every element of v has the same bits, otherwise v itself. Taken
+// with scalar expansion, the 1-by-1 gives every element-wise result the same bits as the whole.
+inline Matrix one_value(const Matrix& v) {
+  if (v.numel() < 2) return v;
+  const Matrix first = v.is_complex() ? Matrix::scalar(v.at(0)) : Matrix::scalar(v.real(0));
+  for (std::size_t k = 1; k < v.numel(); ++k) {
+    const Matrix element = v.is_complex() ? Matrix::scalar(v.at(k)) : Matrix::scalar(v.real(k));
+    if (!same_bits(element, first)) return v;
+  }
+  return first;
+}
+
 // f(v) for an element-wise pure f: when every element of v is one and the same value, f of that
 // value alone, spread over v's shape (each element is what f gives it in the whole); otherwise
 // f(v) itself.
 template <class F>
 Matrix once_for_all(const Matrix& v, F f) {
-  if (v.numel() < 2) return f(v);
-  const Matrix first = v.is_complex() ? Matrix::scalar(v.at(0)) : Matrix::scalar(v.real(0));
-  for (std::size_t k = 1; k < v.numel(); ++k) {
-    const Matrix element = v.is_complex() ? Matrix::scalar(v.at(k)) : Matrix::scalar(v.real(k));
-    if (!same_bits(element, first)) return f(v);
-  }
-  const Matrix value = f(first);
+  const Matrix one = one_value(v);
+  if (!one.is_scalar() || v.is_scalar()) return f(v);
+  const Matrix value = f(one);
   Matrix r(v.rows(), v.cols(), value.is_complex());
   for (std::size_t k = 0; k < r.numel(); ++k) {
     r.re()[k] = value.real(0);
