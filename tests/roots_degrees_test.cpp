@@ -17,8 +17,9 @@ namespace {
 TEST(Magnitude, IsStdAbsToTheLastBit) {
   const double inf = std::numeric_limits<double>::infinity();
   const double tiny = std::numeric_limits<double>::denorm_min();
-  const double reals[] = {0.0, -0.0, tiny, -tiny, 2.2250738585072014e-308, -1.0, 3.5, 1e308,
-                          -1.7976931348623157e308, inf, -inf, 0.1};
+  const double reals[] = {
+      0.0, -0.0, tiny, -tiny, 2.2250738585072014e-308, -1.0, 3.5, 1e308, -1.7976931348623157e308,
+      inf, -inf, 0.1};
   for (double x : reals)
     for (double y : {0.0, -0.0, 1e-300, -2.5, 1e300}) {
       const cplx z(x, y);

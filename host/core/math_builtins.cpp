@@ -158,11 +158,12 @@ void companion_roots(const Matrix& c, std::size_t first, Eigen::Index n, Matrix&
   }
 }
 
-// Up to this degree the companion matrix and every work array of the eigenvalue solver live in
-// fixed-size storage, so that a call makes no heap allocation (the strain functions solve a cubic
-// on every call). Eigen runs the same algorithm with the same operations in the same order for
-// either storage, so the roots are the same to the last bit.
-constexpr int kInlineDegree = 4;
+// Up to this degree, the cubics the strain functions solve on every call, the companion matrix and
+// every work array of the eigenvalue solver live in fixed-size storage, so that such a call makes
+// no heap allocation (no larger: complex storage is zeroed when it is made). Eigen runs the same
+// algorithm with the same operations in the same order for either storage, so the roots are the
+// same to the last bit.
+constexpr int kInlineDegree = 3;
 
 template <class T>
 void companion_roots(const Matrix& c, std::size_t first, Eigen::Index n, Matrix& r) {
