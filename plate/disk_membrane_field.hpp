@@ -59,16 +59,22 @@ void disk_membrane_field(Var in[], Var out[]) {
   // Only complex inputs can leave every root out; the strains would then have no deflection.
   if (!chosen) raise("disk_membrane_field: the load-deflection cubic has no admissible root.");
 
+  // Each factor that recurs below (8 w0, 1 - r^2/a^2, a - r, C1 + C2 r) is formed once, where
+  // it is first needed; the products and quotients take them in the formulas' order.
   const Matrix m = -z;
-  const Matrix t = ((8.0 * w0) * R2) / A2 / A2;
-  const Matrix s = ((4.0 * w0) * (1.0 - R2 / A2)) / A2;
+  const Matrix w0_8 = 8.0 * w0;
+  const Matrix t = (w0_8 * R2) / A2 / A2;
+  const Matrix taper = 1.0 - R2 / A2;  // w = w0 taper^2
+  const Matrix s = ((4.0 * w0) * taper) / A2;
   const Matrix bend = m * (t - s);
-  const Matrix stretch = ((a - r) * (C1 + C2 * r) - r * (C1 + C2 * r)) + (r * (a - r)) * C2;
-  const Matrix slope = ((((8.0 * w0) * w0) * R2) * mpower(1.0 - R2 / A2, 2)) / A2 / A2;
+  const Matrix a_r = a - r;
+  const Matrix u_r = C1 + C2 * r;  // u = r (a - r) u_r
+  const Matrix stretch = (a_r * u_r - r * u_r) + (r * a_r) * C2;
+  const Matrix slope = (((w0_8 * w0) * R2) * mpower(taper, 2)) / A2 / A2;
   eps_r = (bend + stretch) + slope;
 
-  const Matrix b = (((z * 4.0) * w0) * (1.0 - R2 / A2)) / A2;
-  eps_t = b + (a - r) * (C1 + C2 * r);
+  const Matrix b = (((z * 4.0) * w0) * taper) / A2;
+  eps_t = b + a_r * u_r;
 }
 
 }  // namespace psens

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "runtime/ops.hpp"
 #include "runtime/services.hpp"
@@ -97,26 +98,31 @@ void piezo(Var in[], Var out[]) {
 
   // Inverse table look-up. The scan stops at the first interval that holds F, or at once when F
   // lies beyond either end; a NaN F fits nowhere and runs off the end of the table, where the
-  // read of the missing entry ends the call.
+  // read of the missing entry ends the call. The ends of the table, F's comparisons with them and
+  // the upper bound of one interval as the lower bound of the next are read once.
+  const Matrix F_first = mccTempVectorElement(F_tab, 1);
+  const double last = static_cast<double>(mccGetLength(eta_tab));
+  const bool below = mccIfCondition(lt(F, F_first));
+  const bool above = mccIfCondition(gt(F, mccTempVectorElement(F_tab, last)));
   Matrix eta;
+  Matrix F_lo = F_first;
   for (double i = 2;; ++i) {
-    const Matrix F_lo = mccTempVectorElement(F_tab, i - 1);
-    const Matrix F_hi = mccTempVectorElement(F_tab, i);
+    Matrix F_hi = mccTempVectorElement(F_tab, i);
     if (mccIfCondition(le(F_lo, F)) && mccIfCondition(le(F, F_hi))) {
       const Matrix eta_lo = mccTempVectorElement(eta_tab, i - 1);
       const Matrix s = (mccTempVectorElement(eta_tab, i) - eta_lo) / (F_hi - F_lo);
       eta = eta_lo + s * (F - F_lo);
       break;
     }
-    if (mccIfCondition(lt(F, mccTempVectorElement(F_tab, 1)))) {
+    if (below) {
       eta = mccTempVectorElement(eta_tab, 1);
       break;
     }
-    const double last = static_cast<double>(mccGetLength(eta_tab));
-    if (mccIfCondition(gt(F, mccTempVectorElement(F_tab, last)))) {
+    if (above) {
       eta = mccTempVectorElement(eta_tab, last);
       break;
     }
+    F_lo = std::move(F_hi);
   }
 
   // Fermi level from the band edge, eV

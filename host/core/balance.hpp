@@ -4,8 +4,17 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <complex>
 
 namespace psens::host {
+
+// |z| exactly as std::abs computes it, the hypotenuse of the two parts, with a value of no
+// imaginary part taken as the magnitude of its real part: hypot(x, 0) is |x| exactly, and a
+// companion matrix of real coefficients held as complex values is all such entries.
+inline double magnitude(double x) { return std::abs(x); }
+inline double magnitude(const std::complex<double>& z) {
+  return z.imag() == 0.0 ? std::abs(z.real()) : std::abs(z);
+}
 
 // Balances a matrix by diagonal similarity with powers of two, so that the eigenvalues of a
 // badly scaled companion matrix come out with full relative accuracy.
@@ -19,8 +28,8 @@ void balance(M& a) {
       double c = 0, r = 0;
       for (Eigen::Index j = 0; j < n; ++j)
         if (j != i) {
-          c += std::abs(a(j, i));
-          r += std::abs(a(i, j));
+          c += magnitude(a(j, i));
+          r += magnitude(a(i, j));
         }
       if (c == 0 || r == 0 || !std::isfinite(c) || !std::isfinite(r)) continue;
       double f = 1, g = r / 2, s = c + r;

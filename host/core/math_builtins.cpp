@@ -4,7 +4,7 @@
 #include <complex>
 #include <limits>
 #include <type_traits>
-#include <vector>
+#include <utility>
 #include <algorithm>
 
 #include "host/core/balance.hpp"
@@ -88,43 +88,90 @@ void require_finite(const M& comp) {
     fail("roots: the coefficients span too wide a range; the roots overflow.");
 }
 
+constexpr const char* kNoConvergence = "roots: the eigenvalue iteration did not converge.";
+
 double scale2(double x, int e) { return std::ldexp(x, e); }
 cplx scale2(cplx z, int e) { return {std::ldexp(z.real(), e), std::ldexp(z.imag(), e)}; }
 
-// Roots of c[0] x^n + ... + c[n] (c[0] and c[n] not zero) as the eigenvalues of the companion
-// matrix. The variable is first scaled by the power of two nearest below the bound on the roots'
-// size, max |c[k] / c[0]|^(1/k): exact in binary arithmetic, it keeps the companion entries near 1
-// so that the iteration neither overflows nor underflows for widely scaled coefficients.
 template <class T>
-std::vector<cplx> companion_roots(const std::vector<T>& c) {
-  using Mat = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
-  const auto n = static_cast<Eigen::Index>(c.size() - 1);
+T coefficient(const Matrix& c, std::size_t k) {
+  if constexpr (std::is_same_v<T, double>)
+    return c.real(k);
+  else
+    return c.at(k);
+}
+
+// Roots of c[first] x^n + ... + c[first + n] (both ends not zero) as the eigenvalues of the
+// companion matrix, written to r(0) .. r(n-1). The variable is first scaled by the power of two
+// nearest below the bound on the roots' size, max |c[k] / c[0]|^(1/k): exact in binary
+// arithmetic, it keeps the companion entries near 1 so that the iteration neither overflows nor
+// underflows for widely scaled coefficients.
+template <class T, class Mat>
+void companion_roots(const Matrix& c, std::size_t first, Eigen::Index n, Matrix& r) {
+  const T c0 = coefficient<T>(c, first);
+  const double log2_c0 = std::log2(magnitude(c0));
   double log2_bound = -std::numeric_limits<double>::infinity();
-  for (Eigen::Index k = 1; k <= n; ++k)
-    if (std::abs(c[k]) != 0.0)
-      log2_bound = std::max(log2_bound, (std::log2(std::abs(c[k])) - std::log2(std::abs(c[0]))) /
-                                            static_cast<double>(k));
+  for (Eigen::Index k = 1; k <= n; ++k) {
+    const double size = magnitude(coefficient<T>(c, first + k));
+    if (size != 0.0)
+      log2_bound = std::max(log2_bound, (std::log2(size) - log2_c0) / static_cast<double>(k));
+  }
   const int e = std::isfinite(log2_bound)
                     ? static_cast<int>(std::clamp(std::floor(log2_bound), -2100.0, 2100.0))
                     : 0;
   Mat comp = Mat::Zero(n, n);
   for (Eigen::Index j = 0; j < n; ++j)
-    comp(0, j) = -(scale2(c[j + 1], -static_cast<int>(j + 1) * e) / c[0]);
+    comp(0, j) = -(scale2(coefficient<T>(c, first + j + 1), -static_cast<int>(j + 1) * e) / c0);
   for (Eigen::Index i = 1; i < n; ++i) comp(i, i - 1) = 1.0;
   require_finite(comp);
   balance(comp);
-  std::vector<cplx> roots;
-  auto collect = [&](const auto& solver) {
-    if (solver.info() != Eigen::Success) fail("roots: the eigenvalue iteration did not converge.");
-    for (Eigen::Index k = 0; k < solver.eigenvalues().size(); ++k)
-      roots.push_back(scale2(cplx(solver.eigenvalues()(k)), e));
+  auto store = [&](Eigen::Index k, cplx root) {
+    const cplx z = scale2(root, e);
+    r.re()[k] = z.real();
+    r.im()[k] = z.imag();
   };
   if constexpr (std::is_same_v<T, double>) {
-    collect(Eigen::EigenSolver<Mat>(comp, false));
+    const Eigen::EigenSolver<Mat> solver(comp, false);
+    if (solver.info() != Eigen::Success) fail(kNoConvergence);
+    for (Eigen::Index k = 0; k < n; ++k) store(k, solver.eigenvalues()(k));
   } else {
-    collect(Eigen::ComplexEigenSolver<Mat>(comp, false));
+    // The complex eigenvalues are the diagonal of the Schur form, taken in ascending order of
+    // magnitude by selection, the first of equal magnitudes first: the order of Eigen's complex
+    // eigen solver, without its eigenvector work arrays (each zeroed on construction).
+    const Eigen::ComplexSchur<Mat> schur(comp, false);
+    if (schur.info() != Eigen::Success) fail(kNoConvergence);
+    Eigen::Matrix<cplx, Eigen::Dynamic, 1, 0, Mat::MaxRowsAtCompileTime, 1> values =
+        schur.matrixT().diagonal();
+    for (Eigen::Index i = 0; i < n; ++i) {
+      Eigen::Index smallest = i;
+      double least = magnitude(values(i));
+      for (Eigen::Index j = i + 1; j < n; ++j) {
+        const double size = magnitude(values(j));
+        if (size < least) {
+          least = size;
+          smallest = j;
+        }
+      }
+      if (smallest != i) std::swap(values(smallest), values(i));
+      store(i, values(i));
+    }
   }
-  return roots;
+}
+
+// Up to this degree, the cubics the strain functions solve on every call, the companion matrix and
+// every work array of the eigenvalue solver live in fixed-size storage, so that such a call makes
+// no heap allocation (no larger: complex storage is zeroed when it is made). Eigen runs the same
+// algorithm with the same operations in the same order for either storage, so the roots are the
+// same to the last bit.
+constexpr int kInlineDegree = 3;
+
+template <class T>
+void companion_roots(const Matrix& c, std::size_t first, Eigen::Index n, Matrix& r) {
+  constexpr int kDyn = Eigen::Dynamic, kMax = kInlineDegree;
+  if (n <= kInlineDegree)
+    companion_roots<T, Eigen::Matrix<T, kDyn, kDyn, 0, kMax, kMax>>(c, first, n, r);
+  else
+    companion_roots<T, Eigen::Matrix<T, kDyn, kDyn>>(c, first, n, r);
 }
 
 // roots(c): the roots of the polynomial with coefficients c, highest power first, as a column.
@@ -142,33 +189,24 @@ void builtin_roots(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const 
   auto is_zero = [&](std::size_t k) { return c.real(k) == 0.0 && c.imag(k) == 0.0; };
   while (first < last && is_zero(first)) ++first;
   while (last > first && is_zero(last - 1)) --last;
-  const std::size_t zeros_at_end = c.numel() - last;
+  const std::size_t zeros_at_end = last > first ? c.numel() - last : 0;
   const std::size_t n = last > first ? last - first - 1 : 0;  // degree after trimming
   // The eigenvalue solve of the companion matrix takes time of the order of n^3 and memory of
   // n^2: beyond this degree a call would run for minutes or exhaust memory.
   constexpr std::size_t kMaxDegree = 1000;
   if (n > kMaxDegree)
     fail("roots: the polynomial's degree must be at most " + std::to_string(kMaxDegree) + ".");
-  std::vector<cplx> roots;
+  const std::size_t count = n + zeros_at_end;
+  Matrix r(count, count == 0 ? 0 : 1, true);
   if (n >= 1) {
-    if (!c.is_complex()) {
-      std::vector<double> trimmed;
-      for (std::size_t k = first; k < last; ++k) trimmed.push_back(c.real(k));
-      roots = companion_roots(trimmed);
-    } else {
-      std::vector<cplx> trimmed;
-      for (std::size_t k = first; k < last; ++k) trimmed.push_back(c.at(k));
-      roots = companion_roots(trimmed);
-    }
+    const auto degree = static_cast<Eigen::Index>(n);
+    if (!c.is_complex())
+      companion_roots<double>(c, first, degree, r);
+    else
+      companion_roots<cplx>(c, first, degree, r);
   }
-  for (std::size_t k = 0; k < zeros_at_end && last > first; ++k) roots.push_back(0.0);
-  bool all_real = true;
-  for (const auto& z : roots) all_real = all_real && z.imag() == 0.0;
-  Matrix r(roots.size(), roots.empty() ? 0 : 1, !all_real);
-  for (std::size_t k = 0; k < roots.size(); ++k) {
-    r.re()[k] = roots[k].real();
-    if (!all_real) r.im()[k] = roots[k].imag();
-  }
+  for (std::size_t k = n; k < count; ++k) r.re()[k] = r.im()[k] = 0.0;
+  r.drop_zero_imag();
   out[0] = std::move(r);
 }
 
