@@ -74,6 +74,65 @@ bool is_identifier(std::string_view name) {
   fail("Undefined function '" + std::string(name) + "'.");
 }
 
+// Objects made one by one into room left uninitialised, destroyed together. A plain array of
+// Matrix would clear all of its slots on every call, which costs more than a scalar built-in.
+template <class T>
+class InPlace {
+ public:
+  InPlace() = default;
+  InPlace(const InPlace&) = delete;
+  InPlace& operator=(const InPlace&) = delete;
+  ~InPlace() {
+    for (int k = count_; k-- > 0;) data()[k].~T();
+  }
+  T* data() { return std::launder(reinterpret_cast<T*>(room_)); }
+  T& add(Matrix&& value) {
+    T* made = new (room_ + static_cast<std::size_t>(count_) * sizeof(T)) T{std::move(value)};
+    ++count_;
+    return *made;
+  }
+
+ private:
+  alignas(T) unsigned char room_[kMaxArgs * sizeof(T)];
+  int count_ = 0;
+};
+
+// The arrays [0, count) of one side of a call, destroyed when the call is done with them (also
+// when an error unwinds it); only the slots in use are touched.
+struct ArrayList {
+  mxArray* at[kMaxArgs];
+  int count = 0;
+  ArrayList() = default;
+  ArrayList(const ArrayList&) = delete;
+  ArrayList& operator=(const ArrayList&) = delete;
+  ~ArrayList() {
+    for (int k = 0; k < count; ++k) destroy_array(at[k]);
+  }
+};
+
+// The value an argument of psensCallValues describes.
+Matrix value_of(const psensArrayInfo& a) {
+  if (a.m == 1 && a.n == 1 && a.is_double)  // most arguments: no storage to fill
+    return a.pi != nullptr ? Matrix::scalar(cplx(*a.pr, *a.pi)) : Matrix::scalar(*a.pr);
+  Matrix value;
+  try {
+    value = Matrix(a.m, a.n, a.is_double && a.pi != nullptr);
+  } catch (const std::bad_alloc&) {
+    fail("Out of memory: the matrix is too large.");
+  }
+  const std::size_t bytes = value.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(value.re(), a.pr, bytes);
+    if (value.is_complex()) std::memcpy(value.im(), a.pi, bytes);
+  }
+  value.set_text(!a.is_double);
+  return value;
+}
+
+psensArrayInfo info_of(const Matrix& v) {
+  return {v.rows(), v.cols(), v.re(), v.im(), v.is_text() ? 0 : 1};
+}
+
 // Frees the output arrays a call made when the call does not complete.
 struct OutputGuard {
   mxArray** plhs;
@@ -170,6 +229,7 @@ void Host::add_builtin(std::string name, Builtin fn, Group group, std::string he
   f->info = {name, group, std::move(help)};
   f->builtin = fn;
   table_[std::move(name)] = std::move(f);
+  sites_.fill(Site{});
   by_address_.clear();
 }
 
@@ -250,17 +310,30 @@ const std::vector<int>& Host::call_lines(std::string_view name) const {
   return it == counts_.end() ? none : it->second;
 }
 
+// What every call of a function goes through before it runs: sane counts, the depth limit and a
+// pending interrupt, in that order; the frame then holds one level of depth and makes this host
+// the active one until the function is done.
+struct Host::Frame {
+  Host& host;
+  Host* previous;
+  Frame(Host& h, const Function& f, int nlhs, int nrhs) : host(h), previous(g_active) {
+    if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
+      fail(f.info.name + ": too many arguments for a call.");
+    if (h.depth_ >= kMaxDepth) fail("Maximum call depth exceeded in " + f.info.name + ".");
+    check_interrupt();
+    ++h.depth_;
+    g_active = &h;
+  }
+  ~Frame() {
+    g_active = previous;
+    --host.depth_;
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+};
+
 void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-  if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
-    fail(f.info.name + ": too many arguments for a call.");
-  if (depth_ >= kMaxDepth) fail("Maximum call depth exceeded in " + f.info.name + ".");
-  check_interrupt();
-  struct Depth {
-    int& d;
-    explicit Depth(int& x) : d(x) { ++d; }
-    ~Depth() { --d; }
-  } depth(depth_);
-  Scope scope(*this);
+  Frame frame(*this, f, nlhs, nrhs);
   const int slots = nlhs > 0 ? nlhs : 1;
   for (int k = 0; k < slots; ++k) plhs[k] = nullptr;
   OutputGuard guard{plhs, slots};
@@ -269,37 +342,85 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   } else {
     const Matrix* in[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) in[k] = &prhs[k]->value;
-    // Most calls want one or two outputs; only a wider call pays for a heap array.
-    constexpr int kInline = 4;
-    Matrix inline_out[kInline];
-    std::vector<Matrix> wide_out;
-    Matrix* out = inline_out;
-    if (slots > kInline) {
-      wide_out.resize(static_cast<std::size_t>(slots));
-      out = wide_out.data();
-    }
-    f.builtin(*this, nlhs, out, nrhs, in);
-    for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out[k])).release();
+    InPlace<Matrix> out;
+    for (int k = 0; k < slots; ++k) out.add(Matrix());
+    f.builtin(*this, nlhs, out.data(), nrhs, in);
+    for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out.data()[k])).release();
   }
   guard.done = true;
 }
 
-void Host::call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
-                    int line) {
+Host::Function& Host::resolve(const char* name) {
   if (name == nullptr) fail("mexCallMATLAB: no function name.");
+  // The comparisons guard against a caller that reuses its buffer for another name.
+  const auto address = reinterpret_cast<std::uintptr_t>(name);
+  Site& site = sites_[(address ^ (address >> 8) ^ (address >> 16)) % kSites];
+  if (site.name == name && std::strcmp(site.function->info.name.c_str(), name) == 0)
+    return *site.function;
   Function* f = nullptr;
-  // A call site passes the same name literal every time; the address finds the entry, the
-  // comparison guards against a caller that reuses its buffer for another name.
-  if (auto it = by_address_.find(name); it != by_address_.end() &&
-                                        std::strcmp(it->second->info.name.c_str(), name) == 0) {
+  if (auto it = by_address_.find(name);
+      it != by_address_.end() && std::strcmp(it->second->info.name.c_str(), name) == 0) {
     f = it->second;
   } else {
     f = find(name);
     if (f == nullptr) undefined(name);
     by_address_[name] = f;
   }
-  if (counting_) count(*f, line);
-  invoke(*f, nlhs, plhs, nrhs, prhs);
+  site = {name, f};
+  return *f;
+}
+
+void Host::call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                    int line) {
+  Function& f = resolve(name);
+  if (counting_) count(f, line);
+  invoke(f, nlhs, plhs, nrhs, prhs);
+}
+
+void Host::call_values(const char* name, int nlhs, int nrhs, const psensArrayInfo prhs[], int line,
+                       psensTakeResult take, void* context) {
+  Function& f = resolve(name);
+  if (counting_) count(f, line);
+  const int slots = nlhs > 0 ? nlhs : 1;
+  if (f.plugin) {
+    // A plug-in takes its arguments as arrays. It only reads them and they end with the call, so
+    // they are boxes of this call's own, never on the free list.
+    if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+      fail(f.info.name + ": too many arguments for a call.");
+    InPlace<mxArray> args;
+    mxArray* boxes[kMaxArgs];
+    for (int k = 0; k < nrhs; ++k) boxes[k] = &args.add(value_of(prhs[k]));
+    ArrayList results;
+    invoke(f, nlhs, results.at, nrhs, boxes);
+    results.count = slots;
+    for (int k = 0; k < slots; ++k) {
+      if (results.at[k] == nullptr) {
+        take(context, k, nullptr);
+      } else {
+        const psensArrayInfo r = info_of(results.at[k]->value);
+        take(context, k, &r);
+      }
+    }
+    return;
+  }
+  // A built-in reads the values themselves and leaves its results in values, handed over as they
+  // are once it is done (as invoke would box them).
+  InPlace<Matrix> out;
+  {
+    Frame frame(*this, f, nlhs, nrhs);
+    InPlace<Matrix> in_values;
+    const Matrix* in[kMaxArgs];
+    for (int k = 0; k < nrhs; ++k) {
+      in_values.add(value_of(prhs[k]));
+      in[k] = in_values.data() + k;
+    }
+    for (int k = 0; k < slots; ++k) out.add(Matrix());
+    f.builtin(*this, nlhs, out.data(), nrhs, in);
+  }
+  for (int k = 0; k < slots; ++k) {
+    const psensArrayInfo r = info_of(out.data()[k]);
+    take(context, k, &r);
+  }
 }
 
 void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
@@ -317,18 +438,14 @@ void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const M
     f->builtin(*this, nlhs, out, nrhs, in);
     return;
   }
-  OwnedArray args[kMaxArgs];
-  mxArray* prhs[kMaxArgs];
-  for (int k = 0; k < nrhs; ++k) {
-    args[k] = make_array(*in[k]);
-    prhs[k] = args[k].get();
-  }
-  mxArray* plhs[kMaxArgs];
-  invoke(*f, nlhs, plhs, nrhs, prhs);
-  for (int k = 0; k < slots; ++k) {
-    OwnedArray result(plhs[k]);
-    out[k] = result ? std::move(result->value) : Matrix();
-  }
+  InPlace<mxArray> args;  // read by the plug-in only, and done with when it returns
+  mxArray* boxes[kMaxArgs];
+  for (int k = 0; k < nrhs; ++k) boxes[k] = &args.add(Matrix(*in[k]));
+  ArrayList results;
+  invoke(*f, nlhs, results.at, nrhs, boxes);
+  results.count = slots;
+  for (int k = 0; k < slots; ++k)
+    out[k] = results.at[k] ? std::move(results.at[k]->value) : Matrix();
 }
 
 std::vector<Matrix> Host::call(std::string_view name, int nlhs, const std::vector<Matrix>& in) {
