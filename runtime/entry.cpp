@@ -56,10 +56,11 @@ bool is_sparse(const mxArray* a) {
         ") must be a numeric matrix, not " + what + ".");
 }
 
-// The value of input k, already queried as `a`; the complex version keeps an imaginary part
-// throughout.
-Matrix value_of(const mex::ArrayInfo& a, const mxArray* input, bool complex_version,
-                const Signature& sig, int k) {
+// The value of input k, already queried as `a` (what the host answered, read in place); the
+// complex version keeps an imaginary part throughout.
+template <class Info>
+Matrix value_of(const Info& a, const mxArray* input, bool complex_version, const Signature& sig,
+                int k) {
   if (!a.is_double || is_sparse(input)) refuse(input, sig, k);
   const bool complex = a.pi != nullptr;
   if (a.m == 1 && a.n == 1)  // most inputs: no storage to fill
@@ -97,14 +98,12 @@ void bind(const Signature& sig, Body real_version, Body complex_version, int nlh
 
   // Each input is queried once (our host answers for all of them in one call): its kind picks
   // the version, its shape and storage fill its variable.
-  mex::ArrayInfo info[kMaxVariables];
 #ifdef PSENS_FOREIGN_MEX
+  mex::ArrayInfo info[kMaxVariables];
   for (int k = 0; k < nrhs; ++k) info[k] = info_of(prhs[k]);
 #else
-  psensArrayInfo raw[kMaxVariables];
-  if (nrhs > 0) psensGetArrayInfos(nrhs, prhs, raw);
-  for (int k = 0; k < nrhs; ++k)
-    info[k] = {raw[k].m, raw[k].n, raw[k].pr, raw[k].pi, raw[k].is_double != 0};
+  psensArrayInfo info[kMaxVariables];
+  if (nrhs > 0) psensGetArrayInfos(nrhs, prhs, info);
 #endif
   bool complex_version_chosen = false;
   for (int k = 0; k < nrhs; ++k)

@@ -92,12 +92,16 @@ struct ResultSink {
 
 void take_result(void* context, int k, const psensArrayInfo* result) {
   const auto& sink = *static_cast<const ResultSink*>(context);
+  Matrix& out = sink.out[k];
   if (result == nullptr) {
-    sink.out[k] = Matrix();
-    return;
+    out = Matrix();
+  } else if (result->is_double && result->m == 1 && result->n == 1) {  // most results
+    out = result->pi != nullptr ? Matrix::scalar(cplx(*result->pr, *result->pi))
+                                : Matrix::scalar(*result->pr);
+  } else {
+    out = from_info({result->m, result->n, result->pr, result->pi, result->is_double != 0},
+                    sink.name);
   }
-  const mex::ArrayInfo i{result->m, result->n, result->pr, result->pi, result->is_double != 0};
-  sink.out[k] = from_info(i, sink.name);
 }
 #endif
 

@@ -110,10 +110,8 @@ struct ArrayList {
   }
 };
 
-// The value an argument of psensCallValues describes.
-Matrix value_of(const psensArrayInfo& a) {
-  if (a.m == 1 && a.n == 1 && a.is_double)  // most arguments: no storage to fill
-    return a.pi != nullptr ? Matrix::scalar(cplx(*a.pr, *a.pi)) : Matrix::scalar(*a.pr);
+// The value an argument of psensCallValues describes, when it has storage to fill or is text.
+Matrix stored_value_of(const psensArrayInfo& a) {
   Matrix value;
   try {
     value = Matrix(a.m, a.n, a.is_double && a.pi != nullptr);
@@ -127,6 +125,13 @@ Matrix value_of(const psensArrayInfo& a) {
   }
   value.set_text(!a.is_double);
   return value;
+}
+
+// The value an argument of psensCallValues describes; most are numbers, made in place.
+inline Matrix value_of(const psensArrayInfo& a) {
+  if (a.m == 1 && a.n == 1 && a.is_double)
+    return a.pi != nullptr ? Matrix::scalar(cplx(*a.pr, *a.pi)) : Matrix::scalar(*a.pr);
+  return stored_value_of(a);
 }
 
 psensArrayInfo info_of(const Matrix& v) {
