@@ -138,6 +138,15 @@ psensArrayInfo info_of(const Matrix& v) {
   return {v.rows(), v.cols(), v.re(), v.im(), v.is_text() ? 0 : 1};
 }
 
+// strcmp(name, known.c_str()) == 0, inline: a call by name makes this check every time, and
+// a name is short. It stops at the first difference, so it never reads past the end of name.
+bool same_name(const std::string& known, const char* name) {
+  std::size_t k = 0;
+  for (; k < known.size(); ++k)
+    if (name[k] != known[k]) return false;
+  return name[k] == '\0';
+}
+
 // Frees the output arrays a call made when the call does not complete.
 struct OutputGuard {
   mxArray** plhs;
@@ -360,11 +369,10 @@ Host::Function& Host::resolve(const char* name) {
   // The comparisons guard against a caller that reuses its buffer for another name.
   const auto address = reinterpret_cast<std::uintptr_t>(name);
   Site& site = sites_[(address ^ (address >> 8) ^ (address >> 16)) % kSites];
-  if (site.name == name && std::strcmp(site.function->info.name.c_str(), name) == 0)
-    return *site.function;
+  if (site.name == name && same_name(site.function->info.name, name)) return *site.function;
   Function* f = nullptr;
   if (auto it = by_address_.find(name);
-      it != by_address_.end() && std::strcmp(it->second->info.name.c_str(), name) == 0) {
+      it != by_address_.end() && same_name(it->second->info.name, name)) {
     f = it->second;
   } else {
     f = find(name);
