@@ -364,11 +364,15 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   guard.done = true;
 }
 
+Host::Site& Host::site_of(const char* name) {
+  const auto address = reinterpret_cast<std::uintptr_t>(name);
+  return sites_[(address ^ (address >> 8) ^ (address >> 16)) % kSites];
+}
+
 Host::Function& Host::resolve(const char* name) {
   if (name == nullptr) fail("mexCallMATLAB: no function name.");
   // The comparisons guard against a caller that reuses its buffer for another name.
-  const auto address = reinterpret_cast<std::uintptr_t>(name);
-  Site& site = sites_[(address ^ (address >> 8) ^ (address >> 16)) % kSites];
+  Site& site = site_of(name);
   if (site.name == name && same_name(site.function->info.name, name)) return *site.function;
   Function* f = nullptr;
   if (auto it = by_address_.find(name);
@@ -438,8 +442,17 @@ void Host::call_values(const char* name, int nlhs, int nrhs, const psensArrayInf
 
 void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
                 int line) {
-  Function* f = find(name);
-  if (f == nullptr) undefined(name);
+  // A caller from C++ often passes the same characters again too; only the small table keeps
+  // their address (any number of callers' buffers would pile up in the map).
+  Site& site = site_of(name.data());
+  Function* f = nullptr;
+  if (site.function != nullptr && site.name == name.data() && site.function->info.name == name) {
+    f = site.function;
+  } else {
+    f = find(name);
+    if (f == nullptr) undefined(name);
+    site = {name.data(), f};
+  }
   if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
     fail(std::string(name) + ": too many arguments for a call.");
   if (counting_) count(*f, line);

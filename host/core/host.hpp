@@ -111,6 +111,8 @@ class Host {
   Function* load_plugin(std::string_view name);
   // The function a call by name from a plug-in reaches (an error when there is none).
   Function& resolve(const char* name);
+  struct Site;
+  Site& site_of(const char* name);
   void invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
   void count(const Function& f, int line);
 
