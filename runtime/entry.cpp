@@ -19,8 +19,7 @@ struct Variables {
   Var* at(int k) { return std::launder(reinterpret_cast<Var*>(storage)) + k; }
   void add(const char* name) { new (storage + count++ * sizeof(Var)) Var(name); }
   void add(const char* name, Matrix&& value) {
-    new (storage + count * sizeof(Var)) Var(name, std::move(value));
-    ++count;  // only once the variable exists, so that an error making it leaves none behind
+    new (storage + count++ * sizeof(Var)) Var(name, std::move(value));
   }
   ~Variables() {
     for (int k = 0; k < count; ++k) at(k)->~Var();

@@ -1,7 +1,9 @@
 // A call by name from inside a body: numbers go to our host as values (psensCallValues), text
 // goes as arrays (psensCallMATLAB). Both must reach the same function with the same effect: the
 // same results to the bit, the same errors, the same counts and lines.
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/services.hpp"
@@ -128,6 +130,22 @@ TEST_F(CallByName, CountedWithTheCallersLines) {
                host::Error);
   EXPECT_EQ(host.call_lines("cos"), std::vector<int>({12, 14}));
   EXPECT_EQ(host.call_lines("disk_linear_field"), std::vector<int>({30, 31, 32}));
+}
+
+// Call sites are remembered by the address of their name; a caller that writes another name into
+// the same buffer must still reach the function it now names.
+TEST_F(CallByName, AReusedNameBufferReachesTheFunctionItNowNames) {
+  const Matrix x = S(1);
+  char name[8];
+  std::string text;
+  for (const char* fn : {"sin", "sinh", "sin", "cos"}) {
+    SCOPED_TRACE(fn);
+    const Matrix expected = host.call(std::string_view(fn), 1, {x})[0];  // each name in its place
+    std::strcpy(name, fn);
+    EXPECT_TRUE(identical(from_body(name, 1, {x}, 0)[0], expected));
+    text = fn;  // a short string keeps its characters in the same place
+    EXPECT_TRUE(identical(host.call(text, 1, {x})[0], expected));
+  }
 }
 
 }  // namespace
