@@ -57,6 +57,7 @@ constexpr const char* kPluginExtension = ".so";
 constexpr const char* kExpectedMexVersion = "MATLAB 5.2 native (inlined)";
 constexpr int kMaxDepth = 256;
 constexpr int kMaxArgs = 64;
+constexpr int kInlineArgs = 16;  // what a call by name from a body passes at most
 
 using MexFunction = void (*)(int, mxArray*[], int, const mxArray*[]);
 using MexVersion = const char* (*)();
@@ -74,9 +75,10 @@ bool is_identifier(std::string_view name) {
   fail("Undefined function '" + std::string(name) + "'.");
 }
 
-// Objects made one by one into room left uninitialised, destroyed together. A plain array of
-// Matrix would clear all of its slots on every call, which costs more than a scalar built-in.
-template <class T>
+// Objects made one by one into room for N left uninitialised, destroyed together. A plain array
+// of Matrix would clear all of its slots on every call, which costs more than a scalar built-in.
+// N is kept small for the common call: every call by name nests these frames on the stack.
+template <class T, int N>
 class InPlace {
  public:
   InPlace() = default;
@@ -93,7 +95,7 @@ class InPlace {
   }
 
  private:
-  alignas(T) unsigned char room_[kMaxArgs * sizeof(T)];
+  alignas(T) unsigned char room_[N * sizeof(T)];
   int count_ = 0;
 };
 
@@ -356,10 +358,18 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   } else {
     const Matrix* in[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) in[k] = &prhs[k]->value;
-    InPlace<Matrix> out;
-    for (int k = 0; k < slots; ++k) out.add(Matrix());
-    f.builtin(*this, nlhs, out.data(), nrhs, in);
-    for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out.data()[k])).release();
+    // Only a call wider than a body makes pays for a heap array.
+    InPlace<Matrix, kInlineArgs> inline_out;
+    std::vector<Matrix> wide_out;
+    Matrix* out = inline_out.data();
+    if (slots <= kInlineArgs) {
+      for (int k = 0; k < slots; ++k) inline_out.add(Matrix());
+    } else {
+      wide_out.resize(static_cast<std::size_t>(slots));
+      out = wide_out.data();
+    }
+    f.builtin(*this, nlhs, out, nrhs, in);
+    for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out[k])).release();
   }
   guard.done = true;
 }
@@ -398,45 +408,51 @@ void Host::call_values(const char* name, int nlhs, int nrhs, const psensArrayInf
                        psensTakeResult take, void* context) {
   Function& f = resolve(name);
   if (counting_) count(f, line);
+  if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+    fail(f.info.name + ": too many arguments for a call.");
   const int slots = nlhs > 0 ? nlhs : 1;
-  if (f.plugin) {
-    // A plug-in takes its arguments as arrays. It only reads them and they end with the call, so
-    // they are boxes of this call's own, never on the free list.
-    if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
-      fail(f.info.name + ": too many arguments for a call.");
-    InPlace<mxArray> args;
-    mxArray* boxes[kMaxArgs];
-    for (int k = 0; k < nrhs; ++k) boxes[k] = &args.add(value_of(prhs[k]));
-    ArrayList results;
-    invoke(f, nlhs, results.at, nrhs, boxes);
-    results.count = slots;
+  if (f.builtin != nullptr && nrhs <= kInlineArgs && slots <= kInlineArgs) {
+    // A built-in reads the values themselves and leaves its results in values, handed over as
+    // they are once it is done (as invoke would box them).
+    InPlace<Matrix, kInlineArgs> out;
+    {
+      Frame frame(*this, f, nlhs, nrhs);
+      InPlace<Matrix, kInlineArgs> in_values;
+      const Matrix* in[kInlineArgs];
+      for (int k = 0; k < nrhs; ++k) in[k] = &in_values.add(value_of(prhs[k]));
+      for (int k = 0; k < slots; ++k) out.add(Matrix());
+      f.builtin(*this, nlhs, out.data(), nrhs, in);
+    }
     for (int k = 0; k < slots; ++k) {
-      if (results.at[k] == nullptr) {
-        take(context, k, nullptr);
-      } else {
-        const psensArrayInfo r = info_of(results.at[k]->value);
-        take(context, k, &r);
-      }
+      const psensArrayInfo r = info_of(out.data()[k]);
+      take(context, k, &r);
     }
     return;
   }
-  // A built-in reads the values themselves and leaves its results in values, handed over as they
-  // are once it is done (as invoke would box them).
-  InPlace<Matrix> out;
-  {
-    Frame frame(*this, f, nlhs, nrhs);
-    InPlace<Matrix> in_values;
-    const Matrix* in[kMaxArgs];
+  // A plug-in takes its arguments as arrays. It only reads them and they end with the call, so
+  // they are boxes of this call's own, never on the free list (a wider call takes boxes from it).
+  ArrayList results;
+  if (nrhs <= kInlineArgs) {
+    InPlace<mxArray, kInlineArgs> args;
+    mxArray* boxes[kInlineArgs];
+    for (int k = 0; k < nrhs; ++k) boxes[k] = &args.add(value_of(prhs[k]));
+    invoke(f, nlhs, results.at, nrhs, boxes);
+  } else {
+    ArrayList args;
     for (int k = 0; k < nrhs; ++k) {
-      in_values.add(value_of(prhs[k]));
-      in[k] = in_values.data() + k;
+      args.at[k] = new_box(value_of(prhs[k]));
+      args.count = k + 1;
     }
-    for (int k = 0; k < slots; ++k) out.add(Matrix());
-    f.builtin(*this, nlhs, out.data(), nrhs, in);
+    invoke(f, nlhs, results.at, nrhs, args.at);
   }
+  results.count = slots;
   for (int k = 0; k < slots; ++k) {
-    const psensArrayInfo r = info_of(out.data()[k]);
-    take(context, k, &r);
+    if (results.at[k] == nullptr) {
+      take(context, k, nullptr);
+    } else {
+      const psensArrayInfo r = info_of(results.at[k]->value);
+      take(context, k, &r);
+    }
   }
 }
 
@@ -464,11 +480,20 @@ void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const M
     f->builtin(*this, nlhs, out, nrhs, in);
     return;
   }
-  InPlace<mxArray> args;  // read by the plug-in only, and done with when it returns
-  mxArray* boxes[kMaxArgs];
-  for (int k = 0; k < nrhs; ++k) boxes[k] = &args.add(Matrix(*in[k]));
   ArrayList results;
-  invoke(*f, nlhs, results.at, nrhs, boxes);
+  if (nrhs <= kInlineArgs) {
+    InPlace<mxArray, kInlineArgs> args;  // read by the plug-in only, and done with when it returns
+    mxArray* boxes[kInlineArgs];
+    for (int k = 0; k < nrhs; ++k) boxes[k] = &args.add(Matrix(*in[k]));
+    invoke(*f, nlhs, results.at, nrhs, boxes);
+  } else {
+    ArrayList args;
+    for (int k = 0; k < nrhs; ++k) {
+      args.at[k] = make_array(*in[k]).release();
+      args.count = k + 1;
+    }
+    invoke(*f, nlhs, results.at, nrhs, args.at);
+  }
   results.count = slots;
   for (int k = 0; k < slots; ++k)
     out[k] = results.at[k] ? std::move(results.at[k]->value) : Matrix();
