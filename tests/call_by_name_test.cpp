@@ -132,6 +132,29 @@ TEST_F(CallByName, CountedWithTheCallersLines) {
   EXPECT_EQ(host.call_lines("disk_linear_field"), std::vector<int>({30, 31, 32}));
 }
 
+// More arguments than a body passes take the wide path: the callee still sees them all and
+// answers as it does to any call.
+TEST_F(CallByName, WideCallsReachTheCallee) {
+  const std::vector<Matrix> in(17, S(1));
+  std::vector<psensArrayInfo> values;
+  for (const Matrix& m : in) values.push_back({m.rows(), m.cols(), m.re(), m.im(), 1});
+  for (const char* fn : {"disk_linear_field", "cos"}) {
+    SCOPED_TRACE(fn);
+    const std::string expected = error_of(fn, 1, in);
+    EXPECT_NE(expected, "");
+    if (std::string(fn) == "disk_linear_field") EXPECT_EQ(expected, "Too many input arguments.");
+    std::string message;
+    try {
+      host::Host::Scope scope(host);
+      psensCallValues(
+          1, 17, values.data(), fn, 0, [](void*, int, const psensArrayInfo*) {}, nullptr);
+    } catch (const host::Error& e) {
+      message = e.message;
+    }
+    EXPECT_EQ(message, expected);
+  }
+}
+
 // Call sites are remembered by the address of their name; a caller that writes another name into
 // the same buffer must still reach the function it now names.
 TEST_F(CallByName, AReusedNameBufferReachesTheFunctionItNowNames) {
