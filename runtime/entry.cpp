@@ -18,6 +18,9 @@ struct Variables {
   int count = 0;
   Var* at(int k) { return std::launder(reinterpret_cast<Var*>(storage)) + k; }
   void add(const char* name) { new (storage + count++ * sizeof(Var)) Var(name); }
+  void add(const char* name, Matrix&& value) {
+    new (storage + count++ * sizeof(Var)) Var(name, std::move(value));
+  }
   ~Variables() {
     for (int k = 0; k < count; ++k) at(k)->~Var();
   }
@@ -43,30 +46,32 @@ bool is_sparse(const mxArray* a) {
 #endif
 }
 
-// Takes input k, already queried as `a`, into v.
-void import(Var& v, const mex::ArrayInfo& a, const mxArray* input, bool complex_version,
-            const Signature& sig, int k) {
-  if (!a.is_double || is_sparse(input)) {
-    const char* what = input == nullptr   ? "some other kind of value"
-                       : mxIsChar(input)  ? "text"
-                       : is_sparse(input) ? "a sparse matrix"
-                                          : "some other kind of value";
-    raise(std::string(sig.name) + ": argument " + std::to_string(k + 1) + " (" + sig.inputs[k] +
-          ") must be a numeric matrix, not " + what + ".");
-  }
+[[noreturn]] void refuse(const mxArray* input, const Signature& sig, int k) {
+  const char* what = input == nullptr   ? "some other kind of value"
+                     : mxIsChar(input)  ? "text"
+                     : is_sparse(input) ? "a sparse matrix"
+                                        : "some other kind of value";
+  raise(std::string(sig.name) + ": argument " + std::to_string(k + 1) + " (" + sig.inputs[k] +
+        ") must be a numeric matrix, not " + what + ".");
+}
+
+// The value of input k, already queried as `a` (what the host answered, read in place); the
+// complex version keeps an imaginary part throughout.
+template <class Info>
+Matrix value_of(const Info& a, const mxArray* input, bool complex_version, const Signature& sig,
+                int k) {
+  if (!a.is_double || is_sparse(input)) refuse(input, sig, k);
   const bool complex = a.pi != nullptr;
-  if (a.m == 1 && a.n == 1) {  // most inputs: no storage to fill
-    v = complex || complex_version ? Matrix::scalar(cplx(a.pr[0], complex ? a.pi[0] : 0.0))
-                                   : Matrix::scalar(a.pr[0]);
-    return;
-  }
+  if (a.m == 1 && a.n == 1)  // most inputs: no storage to fill
+    return complex || complex_version ? Matrix::scalar(cplx(a.pr[0], complex ? a.pi[0] : 0.0))
+                                      : Matrix::scalar(a.pr[0]);
   Matrix m(a.m, a.n, complex || complex_version);
   const std::size_t bytes = m.numel() * sizeof(double);
   if (bytes != 0) {
     std::memcpy(m.re(), a.pr, bytes);
     if (complex) std::memcpy(m.im(), a.pi, bytes);
   }
-  v = std::move(m);
+  return m;
 }
 
 mex::ArrayInfo info_of(const mxArray* input) {
@@ -76,7 +81,7 @@ mex::ArrayInfo info_of(const mxArray* input) {
 }  // namespace
 
 void mccImport(Var& v, const mxArray* input, bool complex_version, const Signature& sig, int k) {
-  import(v, info_of(input), input, complex_version, sig, k);
+  v = value_of(info_of(input), input, complex_version, sig, k);
 }
 
 void mccReturnFirstValue(mxArray** slot, const Var& v, const Signature& sig) {
@@ -90,22 +95,26 @@ void bind(const Signature& sig, Body real_version, Body complex_version, int nlh
   if (nrhs > sig.max_inputs) raise("Too many input arguments.");
   if (nlhs > sig.max_outputs) raise("Too many output arguments.");
 
-  // Each input is queried once: its kind picks the version, its shape and storage fill its
-  // variable.
+  // Each input is queried once (our host answers for all of them in one call): its kind picks
+  // the version, its shape and storage fill its variable.
+#ifdef PSENS_FOREIGN_MEX
   mex::ArrayInfo info[kMaxVariables];
+  for (int k = 0; k < nrhs; ++k) info[k] = info_of(prhs[k]);
+#else
+  psensArrayInfo info[kMaxVariables];
+  if (nrhs > 0) psensGetArrayInfos(nrhs, prhs, info);
+#endif
   bool complex_version_chosen = false;
-  for (int k = 0; k < nrhs; ++k) {
-    info[k] = info_of(prhs[k]);
+  for (int k = 0; k < nrhs; ++k)
     complex_version_chosen = complex_version_chosen || info[k].pi != nullptr;
-  }
 
+  // The inputs given start defined with their values, the rest undefined; then the outputs.
   Variables in, out;
-  for (int k = 0; k < sig.max_inputs; ++k) in.add(sig.inputs[k]);
-  for (int k = 0; k < sig.max_outputs; ++k) out.add(sig.outputs[k]);
-
   try {
     for (int k = 0; k < nrhs; ++k)
-      import(*in.at(k), info[k], prhs[k], complex_version_chosen, sig, k);
+      in.add(sig.inputs[k], value_of(info[k], prhs[k], complex_version_chosen, sig, k));
+    for (int k = nrhs; k < sig.max_inputs; ++k) in.add(sig.inputs[k]);
+    for (int k = 0; k < sig.max_outputs; ++k) out.add(sig.outputs[k]);
     (complex_version_chosen ? complex_version : real_version)(in.at(0), out.at(0));
   } catch (const std::bad_alloc&) {
     raise(kOutOfMemory);

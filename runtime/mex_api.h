@@ -56,9 +56,22 @@ typedef struct {
 } psensArrayInfo;
 /* Shape, kind and storage of an array at once. */
 void psensGetArrayInfo(const mxArray* array, psensArrayInfo* info);
+/* psensGetArrayInfo of arrays[0 .. n - 1] at once; a null array reads as all zeros. */
+void psensGetArrayInfos(int n, const mxArray* const arrays[], psensArrayInfo infos[]);
 /* An m-by-n double array holding a copy of the m*n values at pr (and at pi when pi is not null:
  * the array is then complex); out of memory, it fails as mxCreateDoubleMatrix does. */
 mxArray* psensCreateDoubleArray(mwSize m, mwSize n, const double* pr, const double* pi);
+
+/* psens extension: psensCallMATLAB with the arguments given as values and the results handed
+ * back one by one, so that a call needs no array of the caller's per argument or result. The
+ * host takes its own copy of each argument (prhs[k] describes it; an argument with is_double 0
+ * is text whose pr holds the character codes). For each result k in order, k from 0 to
+ * max(nlhs, 1) - 1, it calls take(context, k, result) while it still holds the result; result is
+ * null for a result the callee left out. take copies what it keeps; the host frees the results
+ * after, also when take raises an error. */
+typedef void (*psensTakeResult)(void* context, int k, const psensArrayInfo* result);
+int psensCallValues(int nlhs, int nrhs, const psensArrayInfo prhs[], const char* name, int line,
+                    psensTakeResult take, void* context);
 
 #ifdef __cplusplus
 }

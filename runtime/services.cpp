@@ -41,9 +41,7 @@ OwnedArray to_array(const Matrix& m) {
   return a;
 }
 
-Matrix from_array(const mxArray* a, const char* name) {
-  if (a == nullptr) return Matrix();
-  const mex::ArrayInfo i = mex::info(a);
+Matrix from_info(const mex::ArrayInfo& i, const char* name) {
   if (!i.is_double) raise(std::string("the result of ") + name + " is not a numeric matrix.");
   const bool complex = i.pi != nullptr;
   if (i.m == 1 && i.n == 1)  // most results: no storage to fill
@@ -55,6 +53,11 @@ Matrix from_array(const mxArray* a, const char* name) {
     if (complex) std::memcpy(m.im(), i.pi, bytes);
   }
   return m;
+}
+
+Matrix from_array(const mxArray* a, const char* name) {
+  if (a == nullptr) return Matrix();
+  return from_info(mex::info(a), name);
 }
 
 std::string size_of(const Matrix& m) {
@@ -80,12 +83,51 @@ struct ArrayList {
   }
 };
 
+#ifndef PSENS_FOREIGN_MEX
+// Where psensCallValues leaves the results of a call.
+struct ResultSink {
+  Matrix* out;
+  const char* name;
+};
+
+void take_result(void* context, int k, const psensArrayInfo* result) {
+  const auto& sink = *static_cast<const ResultSink*>(context);
+  Matrix& out = sink.out[k];
+  if (result == nullptr) {
+    out = Matrix();
+  } else if (result->is_double && result->m == 1 && result->n == 1) {  // most results
+    out = result->pi != nullptr ? Matrix::scalar(cplx(*result->pr, *result->pi))
+                                : Matrix::scalar(*result->pr);
+  } else {
+    out = from_info({result->m, result->n, result->pr, result->pi, result->is_double != 0},
+                    sink.name);
+  }
+}
+#endif
+
 }  // namespace
 
 void mccCallMATLAB(int nlhs, Matrix out[], int nrhs, const Matrix* const in[], const char* name,
                    int line) {
   if (nrhs > ArrayList::kMax || nlhs > ArrayList::kMax || nrhs < 0 || nlhs < 0)
     raise("mccCallMATLAB: too many arguments.");
+#ifndef PSENS_FOREIGN_MEX
+  // Numbers go as values: our host copies them itself and hands the results back the same way,
+  // with no array of ours per argument or result. Text keeps the array path below, which sends
+  // it as characters.
+  psensArrayInfo values[ArrayList::kMax];
+  bool any_text = false;
+  for (int k = 0; k < nrhs; ++k) {
+    const Matrix& m = *in[k];
+    any_text = any_text || m.is_text();
+    values[k] = {m.rows(), m.cols(), m.re(), m.im(), 1};
+  }
+  if (!any_text) {
+    ResultSink sink{out, name};
+    psensCallValues(nlhs, nrhs, values, name, line, take_result, &sink);
+    return;
+  }
+#endif
   ArrayList args;
   for (int k = 0; k < nrhs; ++k) {
     args.at[k] = to_array(*in[k]).release();

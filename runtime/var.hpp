@@ -15,6 +15,8 @@ namespace psens {
 class Var {
  public:
   explicit Var(const char* name) : name_(name) {}
+  // A variable that starts with a value (an input taken in): defined from the start.
+  Var(const char* name, Matrix value) : name_(name), defined_(true), value_(std::move(value)) {}
   Var(const Var&) = delete;
   Var& operator=(const Var&) = delete;
 

@@ -57,6 +57,7 @@ constexpr const char* kPluginExtension = ".so";
 constexpr const char* kExpectedMexVersion = "MATLAB 5.2 native (inlined)";
 constexpr int kMaxDepth = 256;
 constexpr int kMaxArgs = 64;
+constexpr int kInlineArgs = 16;  // what a call by name from a body passes at most
 
 using MexFunction = void (*)(int, mxArray*[], int, const mxArray*[]);
 using MexVersion = const char* (*)();
@@ -72,6 +73,80 @@ bool is_identifier(std::string_view name) {
 
 [[noreturn]] void undefined(std::string_view name) {
   fail("Undefined function '" + std::string(name) + "'.");
+}
+
+// Objects made one by one into room for N left uninitialised, destroyed together. A plain array
+// of Matrix would clear all of its slots on every call, which costs more than a scalar built-in.
+// N is kept small for the common call: every call by name nests these frames on the stack.
+template <class T, int N>
+class InPlace {
+ public:
+  InPlace() = default;
+  InPlace(const InPlace&) = delete;
+  InPlace& operator=(const InPlace&) = delete;
+  ~InPlace() {
+    for (int k = count_; k-- > 0;) data()[k].~T();
+  }
+  T* data() { return std::launder(reinterpret_cast<T*>(room_)); }
+  T& add(Matrix&& value) {
+    T* made = new (room_ + static_cast<std::size_t>(count_) * sizeof(T)) T{std::move(value)};
+    ++count_;
+    return *made;
+  }
+
+ private:
+  alignas(T) unsigned char room_[N * sizeof(T)];
+  int count_ = 0;
+};
+
+// The arrays [0, count) of one side of a call, destroyed when the call is done with them (also
+// when an error unwinds it); only the slots in use are touched.
+struct ArrayList {
+  mxArray* at[kMaxArgs];
+  int count = 0;
+  ArrayList() = default;
+  ArrayList(const ArrayList&) = delete;
+  ArrayList& operator=(const ArrayList&) = delete;
+  ~ArrayList() {
+    for (int k = 0; k < count; ++k) destroy_array(at[k]);
+  }
+};
+
+// The value an argument of psensCallValues describes, when it has storage to fill or is text.
+Matrix stored_value_of(const psensArrayInfo& a) {
+  Matrix value;
+  try {
+    value = Matrix(a.m, a.n, a.is_double && a.pi != nullptr);
+  } catch (const std::bad_alloc&) {
+    fail("Out of memory: the matrix is too large.");
+  }
+  const std::size_t bytes = value.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(value.re(), a.pr, bytes);
+    if (value.is_complex()) std::memcpy(value.im(), a.pi, bytes);
+  }
+  value.set_text(!a.is_double);
+  return value;
+}
+
+// The value an argument of psensCallValues describes; most are numbers, made in place.
+inline Matrix value_of(const psensArrayInfo& a) {
+  if (a.m == 1 && a.n == 1 && a.is_double)
+    return a.pi != nullptr ? Matrix::scalar(cplx(*a.pr, *a.pi)) : Matrix::scalar(*a.pr);
+  return stored_value_of(a);
+}
+
+psensArrayInfo info_of(const Matrix& v) {
+  return {v.rows(), v.cols(), v.re(), v.im(), v.is_text() ? 0 : 1};
+}
+
+// strcmp(name, known.c_str()) == 0, inline: a call by name makes this check every time, and
+// a name is short. It stops at the first difference, so it never reads past the end of name.
+bool same_name(const std::string& known, const char* name) {
+  std::size_t k = 0;
+  for (; k < known.size(); ++k)
+    if (name[k] != known[k]) return false;
+  return name[k] == '\0';
 }
 
 // Frees the output arrays a call made when the call does not complete.
@@ -170,6 +245,7 @@ void Host::add_builtin(std::string name, Builtin fn, Group group, std::string he
   f->info = {name, group, std::move(help)};
   f->builtin = fn;
   table_[std::move(name)] = std::move(f);
+  sites_.fill(Site{});
   by_address_.clear();
 }
 
@@ -250,17 +326,30 @@ const std::vector<int>& Host::call_lines(std::string_view name) const {
   return it == counts_.end() ? none : it->second;
 }
 
+// What every call of a function goes through before it runs: sane counts, the depth limit and a
+// pending interrupt, in that order; the frame then holds one level of depth and makes this host
+// the active one until the function is done.
+struct Host::Frame {
+  Host& host;
+  Host* previous;
+  Frame(Host& h, const Function& f, int nlhs, int nrhs) : host(h), previous(g_active) {
+    if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
+      fail(f.info.name + ": too many arguments for a call.");
+    if (h.depth_ >= kMaxDepth) fail("Maximum call depth exceeded in " + f.info.name + ".");
+    check_interrupt();
+    ++h.depth_;
+    g_active = &h;
+  }
+  ~Frame() {
+    g_active = previous;
+    --host.depth_;
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+};
+
 void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-  if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
-    fail(f.info.name + ": too many arguments for a call.");
-  if (depth_ >= kMaxDepth) fail("Maximum call depth exceeded in " + f.info.name + ".");
-  check_interrupt();
-  struct Depth {
-    int& d;
-    explicit Depth(int& x) : d(x) { ++d; }
-    ~Depth() { --d; }
-  } depth(depth_);
-  Scope scope(*this);
+  Frame frame(*this, f, nlhs, nrhs);
   const int slots = nlhs > 0 ? nlhs : 1;
   for (int k = 0; k < slots; ++k) plhs[k] = nullptr;
   OutputGuard guard{plhs, slots};
@@ -269,12 +358,13 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   } else {
     const Matrix* in[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) in[k] = &prhs[k]->value;
-    // Most calls want one or two outputs; only a wider call pays for a heap array.
-    constexpr int kInline = 4;
-    Matrix inline_out[kInline];
+    // Only a call wider than a body makes pays for a heap array.
+    InPlace<Matrix, kInlineArgs> inline_out;
     std::vector<Matrix> wide_out;
-    Matrix* out = inline_out;
-    if (slots > kInline) {
+    Matrix* out = inline_out.data();
+    if (slots <= kInlineArgs) {
+      for (int k = 0; k < slots; ++k) inline_out.add(Matrix());
+    } else {
       wide_out.resize(static_cast<std::size_t>(slots));
       out = wide_out.data();
     }
@@ -284,28 +374,101 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   guard.done = true;
 }
 
-void Host::call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
-                    int line) {
+Host::Site& Host::site_of(const char* name) {
+  const auto address = reinterpret_cast<std::uintptr_t>(name);
+  return sites_[(address ^ (address >> 8) ^ (address >> 16)) % kSites];
+}
+
+Host::Function& Host::resolve(const char* name) {
   if (name == nullptr) fail("mexCallMATLAB: no function name.");
+  // The comparisons guard against a caller that reuses its buffer for another name.
+  Site& site = site_of(name);
+  if (site.name == name && same_name(site.function->info.name, name)) return *site.function;
   Function* f = nullptr;
-  // A call site passes the same name literal every time; the address finds the entry, the
-  // comparison guards against a caller that reuses its buffer for another name.
-  if (auto it = by_address_.find(name); it != by_address_.end() &&
-                                        std::strcmp(it->second->info.name.c_str(), name) == 0) {
+  if (auto it = by_address_.find(name);
+      it != by_address_.end() && same_name(it->second->info.name, name)) {
     f = it->second;
   } else {
     f = find(name);
     if (f == nullptr) undefined(name);
     by_address_[name] = f;
   }
-  if (counting_) count(*f, line);
-  invoke(*f, nlhs, plhs, nrhs, prhs);
+  site = {name, f};
+  return *f;
+}
+
+void Host::call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                    int line) {
+  Function& f = resolve(name);
+  if (counting_) count(f, line);
+  invoke(f, nlhs, plhs, nrhs, prhs);
+}
+
+void Host::call_values(const char* name, int nlhs, int nrhs, const psensArrayInfo prhs[], int line,
+                       psensTakeResult take, void* context) {
+  Function& f = resolve(name);
+  if (counting_) count(f, line);
+  if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+    fail(f.info.name + ": too many arguments for a call.");
+  const int slots = nlhs > 0 ? nlhs : 1;
+  if (f.builtin != nullptr && nrhs <= kInlineArgs && slots <= kInlineArgs) {
+    // A built-in reads the values themselves and leaves its results in values, handed over as
+    // they are once it is done (as invoke would box them).
+    InPlace<Matrix, kInlineArgs> out;
+    {
+      Frame frame(*this, f, nlhs, nrhs);
+      InPlace<Matrix, kInlineArgs> in_values;
+      const Matrix* in[kInlineArgs];
+      for (int k = 0; k < nrhs; ++k) in[k] = &in_values.add(value_of(prhs[k]));
+      for (int k = 0; k < slots; ++k) out.add(Matrix());
+      f.builtin(*this, nlhs, out.data(), nrhs, in);
+    }
+    for (int k = 0; k < slots; ++k) {
+      const psensArrayInfo r = info_of(out.data()[k]);
+      take(context, k, &r);
+    }
+    return;
+  }
+  // A plug-in takes its arguments as arrays. It only reads them and they end with the call, so
+  // they are boxes of this call's own, never on the free list (a wider call takes boxes from it).
+  ArrayList results;
+  if (nrhs <= kInlineArgs) {
+    InPlace<mxArray, kInlineArgs> args;
+    mxArray* boxes[kInlineArgs];
+    for (int k = 0; k < nrhs; ++k) boxes[k] = &args.add(value_of(prhs[k]));
+    invoke(f, nlhs, results.at, nrhs, boxes);
+  } else {
+    ArrayList args;
+    for (int k = 0; k < nrhs; ++k) {
+      args.at[k] = new_box(value_of(prhs[k]));
+      args.count = k + 1;
+    }
+    invoke(f, nlhs, results.at, nrhs, args.at);
+  }
+  results.count = slots;
+  for (int k = 0; k < slots; ++k) {
+    if (results.at[k] == nullptr) {
+      take(context, k, nullptr);
+    } else {
+      const psensArrayInfo r = info_of(results.at[k]->value);
+      take(context, k, &r);
+    }
+  }
 }
 
 void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
                 int line) {
-  Function* f = find(name);
-  if (f == nullptr) undefined(name);
+  // A caller from C++ often passes the same characters again too; only the small table keeps
+  // their address (any number of callers' buffers would pile up in the map).
+  Site& site = site_of(name.data());
+  Function* f = nullptr;
+  if (site.function != nullptr && site.name == name.data() && site.function->info.name == name) {
+    f = site.function;
+  } else {
+    f = find(name);
+    if (f == nullptr) undefined(name);
+    site = {name.data(), f};
+  }
   if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
     fail(std::string(name) + ": too many arguments for a call.");
   if (counting_) count(*f, line);
@@ -317,18 +480,23 @@ void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const M
     f->builtin(*this, nlhs, out, nrhs, in);
     return;
   }
-  OwnedArray args[kMaxArgs];
-  mxArray* prhs[kMaxArgs];
-  for (int k = 0; k < nrhs; ++k) {
-    args[k] = make_array(*in[k]);
-    prhs[k] = args[k].get();
+  ArrayList results;
+  if (nrhs <= kInlineArgs) {
+    InPlace<mxArray, kInlineArgs> args;  // read by the plug-in only, and done with when it returns
+    mxArray* boxes[kInlineArgs];
+    for (int k = 0; k < nrhs; ++k) boxes[k] = &args.add(Matrix(*in[k]));
+    invoke(*f, nlhs, results.at, nrhs, boxes);
+  } else {
+    ArrayList args;
+    for (int k = 0; k < nrhs; ++k) {
+      args.at[k] = make_array(*in[k]).release();
+      args.count = k + 1;
+    }
+    invoke(*f, nlhs, results.at, nrhs, args.at);
   }
-  mxArray* plhs[kMaxArgs];
-  invoke(*f, nlhs, plhs, nrhs, prhs);
-  for (int k = 0; k < slots; ++k) {
-    OwnedArray result(plhs[k]);
-    out[k] = result ? std::move(result->value) : Matrix();
-  }
+  results.count = slots;
+  for (int k = 0; k < slots; ++k)
+    out[k] = results.at[k] ? std::move(results.at[k]->value) : Matrix();
 }
 
 std::vector<Matrix> Host::call(std::string_view name, int nlhs, const std::vector<Matrix>& in) {

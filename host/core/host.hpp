@@ -3,6 +3,7 @@
 // embed it; it knows nothing of the command line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ class Host {
 
   // The MEX form: inputs and outputs as arrays; outputs belong to the caller.
   void call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], int line);
+  // The value form (psensCallValues): the host copies the arguments and hands each result to
+  // `take` while it holds it; a built-in then needs no array at all.
+  void call_values(const char* name, int nlhs, int nrhs, const psensArrayInfo prhs[], int line,
+                   psensTakeResult take, void* context);
 
   // Whether `name` is a built-in or a loadable plug-in.
   bool is_function(std::string_view name);
@@ -101,8 +106,13 @@ class Host {
  private:
   struct Plugin;
   struct Function;
+  struct Frame;
   Function* find(std::string_view name);
   Function* load_plugin(std::string_view name);
+  // The function a call by name from a plug-in reaches (an error when there is none).
+  Function& resolve(const char* name);
+  struct Site;
+  Site& site_of(const char* name);
   void invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
   void count(const Function& f, int line);
 
@@ -114,7 +124,16 @@ class Host {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::unique_ptr<Function>, NameHash, std::equal_to<>> table_;
-  std::unordered_map<const char*, Function*> by_address_;  // call sites' name literals
+  // A call site passes the same name literal every time, so its address finds the function: first
+  // in a small table indexed by the address (no hashing of the name), then in the map of every
+  // address seen. Both are emptied when a function is replaced.
+  struct Site {
+    const char* name = nullptr;
+    Function* function = nullptr;
+  };
+  static constexpr std::size_t kSites = 256;
+  std::array<Site, kSites> sites_{};
+  std::unordered_map<const char*, Function*> by_address_;
   bool counting_ = false;
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;

@@ -25,6 +25,12 @@ int psensCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const 
   return 0;
 }
 
+int psensCallValues(int nlhs, int nrhs, const psensArrayInfo prhs[], const char* name, int line,
+                    psensTakeResult take, void* context) {
+  psens::host::Host::active().call_values(name, nlhs, nrhs, prhs, line, take, context);
+  return 0;
+}
+
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
   return psens::host::make_array(Matrix(m, n, complexity == mxCOMPLEX)).release();
 }
@@ -58,6 +64,15 @@ void psensGetArrayInfo(const mxArray* a, psensArrayInfo* info) {
   info->pr = v.re();
   info->pi = v.im();
   info->is_double = v.is_text() ? 0 : 1;
+}
+
+void psensGetArrayInfos(int n, const mxArray* const arrays[], psensArrayInfo infos[]) {
+  for (int k = 0; k < n; ++k) {
+    if (arrays[k] != nullptr)
+      psensGetArrayInfo(arrays[k], &infos[k]);
+    else
+      infos[k] = psensArrayInfo{};
+  }
 }
 
 mxArray* psensCreateDoubleArray(mwSize m, mwSize n, const double* pr, const double* pi) {
