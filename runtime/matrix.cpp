@@ -47,8 +47,8 @@ constexpr std::size_t kParkedDoubles = 32768;
 // one thread and freed on another.
 struct FreeLists {
   double* first[kPooledDoubles + 1];  // null for an empty list
-  std::size_t parked;                // doubles in all the lists
-  bool closed;                       // at exit or unload: blocks go straight to the allocator
+  std::size_t parked;                 // doubles in all the lists
+  bool closed;                        // at exit or unload: blocks go straight to the allocator
   std::atomic<std::uintptr_t> owner;  // the owning thread, 0 until one claims them
 };
 constinit FreeLists g_free{};

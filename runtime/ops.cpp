@@ -367,10 +367,12 @@ Matrix uminus(const Matrix& a) {
 }
 
 Matrix eq(const Matrix& a, const Matrix& b) {
-  return compare("==", a, b, [](cplx x, cplx y) { return x.real() == y.real() && x.imag() == y.imag(); });
+  return compare("==", a, b,
+                 [](cplx x, cplx y) { return x.real() == y.real() && x.imag() == y.imag(); });
 }
 Matrix ne(const Matrix& a, const Matrix& b) {
-  return compare("~=", a, b, [](cplx x, cplx y) { return !(x.real() == y.real() && x.imag() == y.imag()); });
+  return compare("~=", a, b,
+                 [](cplx x, cplx y) { return !(x.real() == y.real() && x.imag() == y.imag()); });
 }
 Matrix lt(const Matrix& a, const Matrix& b) {
   return compare("<", a, b, [](cplx x, cplx y) { return x.real() < y.real(); });

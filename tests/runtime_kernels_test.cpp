@@ -17,8 +17,8 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const std::vector<double> kValues = {0.0, -0.0, 1.5, -2.0, 3.0, kInf, -kInf, kNaN, 1e-310, 1e308,
-                                     0.5, -0.5};
+const std::vector<double> kValues = {0.0,   -0.0, 1.5,    -2.0,  3.0, kInf,
+                                     -kInf, kNaN, 1e-310, 1e308, 0.5, -0.5};
 
 bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
 
@@ -72,19 +72,18 @@ struct Shapes {
 };
 
 TEST(ElementwiseKernel, EveryElementIsTheOneByOneOperation) {
-  const OpCase ops[] = {
-      {"plus", plus, [](double x, double y) { return x + y; },
-       [](cplx x, cplx y) { return hidden(x) + hidden(y); }},
-      {"minus", minus, [](double x, double y) { return x - y; },
-       [](cplx x, cplx y) { return hidden(x) - hidden(y); }},
-      {"times", times, [](double x, double y) { return x * y; },
-       [](cplx x, cplx y) { return hidden(x) * hidden(y); }},
-      {"rdivide", rdivide, [](double x, double y) { return x / y; }, mcmDivide},
-      {"ldivide", ldivide, [](double x, double y) { return y / x; },
-       [](cplx x, cplx y) { return mcmDivide(y, x); }},
-      {"power", power, nullptr, nullptr},
-      {"eq", eq, nullptr, nullptr},
-      {"lt", lt, nullptr, nullptr}};
+  const OpCase ops[] = {{"plus", plus, [](double x, double y) { return x + y; },
+                         [](cplx x, cplx y) { return hidden(x) + hidden(y); }},
+                        {"minus", minus, [](double x, double y) { return x - y; },
+                         [](cplx x, cplx y) { return hidden(x) - hidden(y); }},
+                        {"times", times, [](double x, double y) { return x * y; },
+                         [](cplx x, cplx y) { return hidden(x) * hidden(y); }},
+                        {"rdivide", rdivide, [](double x, double y) { return x / y; }, mcmDivide},
+                        {"ldivide", ldivide, [](double x, double y) { return y / x; },
+                         [](cplx x, cplx y) { return mcmDivide(y, x); }},
+                        {"power", power, nullptr, nullptr},
+                        {"eq", eq, nullptr, nullptr},
+                        {"lt", lt, nullptr, nullptr}};
   // 13 and 26 elements use small heap blocks; 4 by 60 larger ones.
   const Shapes shapes[] = {{1, 26, 1, 26}, {1, 1, 1, 26}, {1, 26, 1, 1},
                            {4, 60, 4, 60}, {1, 1, 4, 60}, {13, 1, 1, 1}};
@@ -105,14 +104,13 @@ TEST(ElementwiseKernel, EveryElementIsTheOneByOneOperation) {
               x.make_complex();
               y.make_complex();
             }
-            const Matrix expected =
-                c.real == nullptr ? c.op(x, y)
-                : !x.is_complex() && !y.is_complex()
-                    ? Matrix::scalar(c.real(x.real(0), y.real(0)))
-                    : Matrix::scalar(c.complex(x.at(0), y.at(0)));
+            const Matrix expected = c.real == nullptr ? c.op(x, y)
+                                    : !x.is_complex() && !y.is_complex()
+                                        ? Matrix::scalar(c.real(x.real(0), y.real(0)))
+                                        : Matrix::scalar(c.complex(x.at(0), y.at(0)));
             ASSERT_TRUE(same_value(element(r, k), expected))
-                << c.name << " of " << describe(a) << " and " << describe(b) << ", element "
-                << k << ": " << a.at(a.is_scalar() ? 0 : k) << ", " << b.at(b.is_scalar() ? 0 : k);
+                << c.name << " of " << describe(a) << " and " << describe(b) << ", element " << k
+                << ": " << a.at(a.is_scalar() ? 0 : k) << ", " << b.at(b.is_scalar() ? 0 : k);
           }
         }
 }
@@ -123,16 +121,18 @@ TEST(ElementwiseKernel, ByPartsIsComplexWithADouble) {
   for (const Shapes& s : shapes)
     for (bool complex_first : {true, false})
       for (std::size_t phase = 0; phase < 12; ++phase) {
-        const Matrix z = operand(complex_first ? s.am : s.bm, complex_first ? s.an : s.bn, true,
-                                 phase);
-        const Matrix r = operand(complex_first ? s.bm : s.am, complex_first ? s.bn : s.an, false,
-                                 phase + 5);
+        const Matrix z =
+            operand(complex_first ? s.am : s.bm, complex_first ? s.an : s.bn, true, phase);
+        const Matrix r =
+            operand(complex_first ? s.bm : s.am, complex_first ? s.bn : s.an, false, phase + 5);
         const Matrix sum = complex_first ? plus_by_parts(z, r) : plus_by_parts(r, z);
         const Matrix product = complex_first ? times_by_parts(z, r) : times_by_parts(r, z);
         for (std::size_t k = 0; k < sum.numel(); ++k) {
-          const cplx zk(opaque(z.real(z.is_scalar() ? 0 : k)), opaque(z.imag(z.is_scalar() ? 0 : k)));
+          const cplx zk(opaque(z.real(z.is_scalar() ? 0 : k)),
+                        opaque(z.imag(z.is_scalar() ? 0 : k)));
           const double rk = opaque(r.real(r.is_scalar() ? 0 : k));
-          ASSERT_TRUE(same_value(element(sum, k), Matrix::scalar(complex_first ? zk + rk : rk + zk)))
+          ASSERT_TRUE(
+              same_value(element(sum, k), Matrix::scalar(complex_first ? zk + rk : rk + zk)))
               << k;
           ASSERT_TRUE(
               same_value(element(product, k), Matrix::scalar(complex_first ? zk * rk : rk * zk)))
@@ -154,9 +154,13 @@ TEST(ElementwiseKernel, CosineAndSineOfEachElement) {
 
 // The running sums against the loop of 1-by-1 operations they stand for.
 TEST(InOrderSums, SameAsTheLoopOfOneByOneOperations) {
-  const Matrix starts[] = {Matrix::scalar(0.0), Matrix::scalar(-0.0), Matrix::scalar(cplx(0.0, -0.0)),
-                           Matrix::scalar(cplx(1.5, kInf)), operand(1, 3, false, 2),
-                           operand(1, 3, true, 4), Matrix()};
+  const Matrix starts[] = {Matrix::scalar(0.0),
+                           Matrix::scalar(-0.0),
+                           Matrix::scalar(cplx(0.0, -0.0)),
+                           Matrix::scalar(cplx(1.5, kInf)),
+                           operand(1, 3, false, 2),
+                           operand(1, 3, true, 4),
+                           Matrix()};
   const Matrix terms[] = {operand(1, 26, false, 1), operand(1, 26, true, 7), operand(1, 1, true, 3),
                           operand(4, 6, false, 9), Matrix(1, 0)};
   for (const Matrix& s : starts)
@@ -167,8 +171,7 @@ TEST(InOrderSums, SameAsTheLoopOfOneByOneOperations) {
           expected = subtract ? expected - element(t, k) : expected + element(t, k);
         const Matrix got = subtract ? difference_in_order(s, t) : sum_in_order(s, t);
         EXPECT_TRUE(same_value(got, expected))
-            << (subtract ? "difference" : "sum") << " of " << describe(s) << " and "
-            << describe(t);
+            << (subtract ? "difference" : "sum") << " of " << describe(s) << " and " << describe(t);
       }
 }
 
@@ -196,8 +199,20 @@ TEST(HeapBlocks, ZerosWherePromisedAfterReuse) {
   const Case cases[] = {
       {"real zeros", [] { return Matrix(1, 26); }, 0},
       {"complex zeros", [] { return Matrix(13, 1, true); }, 0},
-      {"made complex", [] { Matrix m = Matrix(1, 26); m.make_complex(); return m; }, 0},
-      {"grown", [] { Matrix m = Matrix::row({1, 2, 3}); m.resize_linear(1, 26); return m; }, 3},
+      {"made complex",
+       [] {
+         Matrix m = Matrix(1, 26);
+         m.make_complex();
+         return m;
+       },
+       0},
+      {"grown",
+       [] {
+         Matrix m = Matrix::row({1, 2, 3});
+         m.resize_linear(1, 26);
+         return m;
+       },
+       3},
       {"grown complex",
        [] {
          Matrix m = Matrix::row({1, 2});
