@@ -36,23 +36,6 @@ void result_size(const char* op, const Matrix& a, const Matrix& b, std::size_t& 
   }
 }
 
-// The loop of an element-wise operation on two real operands; a 1-by-1 side is read once. The
-// loops over whole rows may run two elements at a time in packed arithmetic, which rounds each
-// lane as the scalar operation does.
-template <class RealOp>
-void real_loop(double* __restrict out, const double* pa, bool a_one, const double* pb, bool b_one,
-               std::size_t count, RealOp real_op) {
-  if (a_one) {
-    const double x = pa[0];
-    for (std::size_t k = 0; k < count; ++k) out[k] = real_op(x, pb[k]);
-  } else if (b_one) {
-    const double y = pb[0];
-    for (std::size_t k = 0; k < count; ++k) out[k] = real_op(pa[k], y);
-  } else {
-    for (std::size_t k = 0; k < count; ++k) out[k] = real_op(pa[k], pb[k]);
-  }
-}
-
 // An operand of the complex form, read element by element: element k is (re[k * step],
 // im[k * im_step]). A real operand's imaginary part is the +0 the complex form gives it, read
 // from `zero`, a value the compiler cannot see is 0 (see opaque()): the complex operation then
@@ -85,7 +68,13 @@ Matrix elementwise(const char* op, const Matrix& a, const Matrix& b, RealOp real
   const std::size_t count = m * n;
   if (!a.is_complex() && !b.is_complex()) {
     Matrix r = Matrix::uninitialized(m, n, false);
-    real_loop(r.re(), a.re(), a.is_scalar(), b.re(), b.is_scalar(), count, real_op);
+    // One loop with strides of 0 or 1, as before: a loop that copied a 1-by-1 side to a local
+    // would let the compiler swap the operands of a sum or product, which changes the sign of a
+    // result where both operands are NaN.
+    const std::size_t sa = a.is_scalar() ? 0 : 1, sb = b.is_scalar() ? 0 : 1;
+    double* out = r.re();
+    const double *pa = a.re(), *pb = b.re();
+    for (std::size_t k = 0; k < count; ++k) out[k] = real_op(pa[k * sa], pb[k * sb]);
     return r;
   }
   Matrix r = Matrix::uninitialized(m, n, true);
