@@ -4,11 +4,14 @@
 // complex version of a body when it is passed in.
 //
 // Values with at most one element (the common case: scalars) live inside the object, so making,
-// copying and destroying them never touches the heap.
+// copying and destroying them never touches the heap. Small heap blocks are handed back to a
+// short free list of their exact size and taken from it again (matrix.cpp), so that the rows of a
+// series do not each cost a trip through the allocator.
 #pragma once
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,7 +38,12 @@ class Matrix {
   ~Matrix() { release(); }
   // m-by-n zeros; `complex` gives it an (all-zero) imaginary part.
   Matrix(std::size_t m, std::size_t n, bool complex = false) : m_(m), n_(n), complex_(complex) {
-    if (m > 1 || n > 1) allocate_heap();
+    if (m > 1 || n > 1) allocate_heap(true);
+  }
+  // m by n with the elements left unset: for an operation that writes every element (both parts
+  // when complex) before anything reads one, and so need not clear them first.
+  static Matrix uninitialized(std::size_t m, std::size_t n, bool complex) {
+    return Matrix(Unset{}, m, n, complex);
   }
 
   // Inline: every 1-by-1 intermediate of a body is made here, and the compiler then builds it in
@@ -103,11 +111,18 @@ class Matrix {
   struct OneByOne {};
   Matrix(OneByOne, double re, double im, bool complex)
       : m_(1), n_(1), complex_(complex), text_(false), sre_(re), sim_(im), heap_(nullptr) {}
-  void allocate_heap();  // storage for more than one element, or an error for absurd sizes
+  struct Unset {};
+  Matrix(Unset, std::size_t m, std::size_t n, bool complex) : m_(m), n_(n), complex_(complex) {
+    if (m > 1 || n > 1) allocate_heap(false);
+  }
+  // Storage for more than one element, zeroed or not, or an error for absurd sizes.
+  void allocate_heap(bool zeroed);
   void release() noexcept {
-    delete[] heap_;
+    if (heap_ != nullptr) free_block(heap_, block_);
     heap_ = nullptr;
   }
+  // Hands a heap block of `doubles` elements back (to the free list or the allocator).
+  static void free_block(double* p, std::size_t doubles) noexcept;
   void steal(Matrix& other) noexcept {
     m_ = other.m_;
     n_ = other.n_;
@@ -115,6 +130,7 @@ class Matrix {
     text_ = other.text_;
     sre_ = other.sre_;
     sim_ = other.sim_;
+    block_ = other.block_;
     heap_ = std::exchange(other.heap_, nullptr);
     other.m_ = other.n_ = 0;
     other.complex_ = other.text_ = false;
@@ -124,6 +140,10 @@ class Matrix {
   std::size_t m_ = 0, n_ = 0;
   bool complex_ = false;
   bool text_ = false;
+  // Doubles in the heap block when the block is small enough for the free lists, else 0. Not
+  // always the part in use (the block outlives drop_imag()), and a block goes back to the list of
+  // its own size. In the padding after the flags, so the object stays as small.
+  std::uint32_t block_ = 0;
   double sre_ = 0.0, sim_ = 0.0;  // the element while numel() <= 1
   double* heap_ = nullptr;        // numel() real parts, then numel() imaginary parts if complex
 };

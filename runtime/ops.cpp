@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "runtime/error.hpp"
 
@@ -35,6 +36,23 @@ void result_size(const char* op, const Matrix& a, const Matrix& b, std::size_t& 
   }
 }
 
+// An operand of the complex form, read element by element: element k is (re[k * step],
+// im[k * im_step]). A real operand's imaginary part is the +0 the complex form gives it, read
+// from `zero`, a value the compiler cannot see is 0 (see opaque()): the complex operation then
+// stays the general one, the same as for an operand that has an imaginary part, and gives the
+// same result for an infinite or NaN part or a signed zero.
+struct ComplexOperand {
+  const double* re;
+  const double* im;
+  std::size_t step, im_step;
+  ComplexOperand(const Matrix& a, const double& zero)
+      : re(a.re()),
+        im(a.is_complex() ? a.im() : &zero),
+        step(a.is_scalar() ? 0 : 1),
+        im_step(a.is_complex() ? step : 0) {}
+  cplx operator[](std::size_t k) const { return {re[k * step], im[k * im_step]}; }
+};
+
 // Applies a scalar operation over the element-wise result size, in the real form when both
 // operands are real and in the complex form otherwise.
 template <class RealOp, class ComplexOp>
@@ -47,19 +65,24 @@ Matrix elementwise(const char* op, const Matrix& a, const Matrix& b, RealOp real
   }
   std::size_t m, n;
   result_size(op, a, b, m, n);
-  const std::size_t sa = a.is_scalar() ? 0 : 1, sb = b.is_scalar() ? 0 : 1;
   const std::size_t count = m * n;
   if (!a.is_complex() && !b.is_complex()) {
-    Matrix r(m, n);
+    Matrix r = Matrix::uninitialized(m, n, false);
+    // One loop with strides of 0 or 1, as before: a loop that copied a 1-by-1 side to a local
+    // would let the compiler swap the operands of a sum or product, which changes the sign of a
+    // result where both operands are NaN.
+    const std::size_t sa = a.is_scalar() ? 0 : 1, sb = b.is_scalar() ? 0 : 1;
     double* out = r.re();
     const double *pa = a.re(), *pb = b.re();
     for (std::size_t k = 0; k < count; ++k) out[k] = real_op(pa[k * sa], pb[k * sb]);
     return r;
   }
-  Matrix r(m, n, true);
+  Matrix r = Matrix::uninitialized(m, n, true);
   double *out_re = r.re(), *out_im = r.im();
+  const double zero = opaque(0.0);
+  const ComplexOperand x(a, zero), y(b, zero);
   for (std::size_t k = 0; k < count; ++k) {
-    const cplx z = complex_op(a.at(k * sa), b.at(k * sb));
+    const cplx z = complex_op(x[k], y[k]);
     out_re[k] = z.real();
     out_im[k] = z.imag();
   }
@@ -70,9 +93,11 @@ template <class Pred>
 Matrix compare(const char* op, const Matrix& a, const Matrix& b, Pred pred) {
   std::size_t m, n;
   result_size(op, a, b, m, n);
-  const std::size_t sa = a.is_scalar() ? 0 : 1, sb = b.is_scalar() ? 0 : 1;
-  Matrix r(m, n);
-  for (std::size_t k = 0; k < m * n; ++k) r.re()[k] = pred(a.at(k * sa), b.at(k * sb)) ? 1.0 : 0.0;
+  Matrix r = Matrix::uninitialized(m, n, false);
+  double* out = r.re();
+  const double zero = 0.0;
+  const ComplexOperand x(a, zero), y(b, zero);
+  for (std::size_t k = 0; k < m * n; ++k) out[k] = pred(x[k], y[k]) ? 1.0 : 0.0;
   return r;
 }
 
@@ -82,6 +107,14 @@ bool is_integer(double x) { return std::isfinite(x) && x == std::nearbyint(x); }
 constexpr double kRepeatedProductLimit = 64;
 
 // Real x to the real y; complex when a negative base meets a non-integer exponent.
+cplx power_by_product(cplx a, int n) {
+  if (n == 0) return 1.0;
+  const int count = n < 0 ? -n : n;
+  cplx r = a;
+  for (int i = 1; i < count; ++i) r *= a;
+  return n < 0 ? mcmDivide(1.0, r) : r;
+}
+
 cplx real_power(double x, double y, bool& complex_result) {
   if (is_integer(y) && std::fabs(y) <= kRepeatedProductLimit)
     return mcmRealPowerInt(x, static_cast<int>(y));
@@ -107,13 +140,15 @@ CMat to_eigen_complex(const Matrix& a) {
 }
 
 Matrix from_eigen(const EMat& e) {
-  Matrix r(static_cast<std::size_t>(e.rows()), static_cast<std::size_t>(e.cols()));
+  Matrix r = Matrix::uninitialized(static_cast<std::size_t>(e.rows()),
+                                   static_cast<std::size_t>(e.cols()), false);
   for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = e.data()[k];
   return r;
 }
 
 Matrix from_eigen(const CMat& e) {
-  Matrix r(static_cast<std::size_t>(e.rows()), static_cast<std::size_t>(e.cols()), true);
+  Matrix r = Matrix::uninitialized(static_cast<std::size_t>(e.rows()),
+                                   static_cast<std::size_t>(e.cols()), true);
   for (std::size_t k = 0; k < r.numel(); ++k) {
     r.re()[k] = e.data()[k].real();
     r.im()[k] = e.data()[k].imag();
@@ -194,6 +229,17 @@ Matrix rdivide(const Matrix& a, const Matrix& b) {
 Matrix ldivide(const Matrix& a, const Matrix& b) { return rdivide(b, a); }
 
 Matrix power(const Matrix& a, const Matrix& b) {
+  // A 1-by-1 exponent under a whole row: when it is an integer that the repeated product takes,
+  // every element takes it, so the test of the exponent is made once rather than per element.
+  const bool product_exponent = !a.is_scalar() && b.is_scalar() && b.imag(0) == 0.0 &&
+                                is_integer(b.real(0)) &&
+                                std::fabs(b.real(0)) <= kRepeatedProductLimit;
+  if (product_exponent) {
+    const int e = static_cast<int>(b.real(0));
+    return elementwise(
+        ".^", a, b, [e](double x, double) { return mcmRealPowerInt(x, e); },
+        [e](cplx x, cplx) { return power_by_product(x, e); });
+  }
   if (!a.is_complex() && !b.is_complex()) {
     // A negative base with a non-integer exponent anywhere makes the whole result complex.
     bool complex_result = false;
@@ -229,10 +275,11 @@ Matrix by_parts(const char* op, const Matrix& a, const Matrix& b, PartOp part_op
   std::size_t m, n;
   result_size(op, a, b, m, n);
   const std::size_t sz = z.is_scalar() ? 0 : 1, sr = r.is_scalar() ? 0 : 1;
-  Matrix out(m, n, true);
+  Matrix out = Matrix::uninitialized(m, n, true);
   double *out_re = out.re(), *out_im = out.im();
+  const double *z_re = z.re(), *z_im = z.im(), *r_re = r.re();
   for (std::size_t k = 0; k < m * n; ++k) {
-    const cplx v = part_op(z.at(k * sz), r.real(k * sr));
+    const cplx v = part_op({z_re[k * sz], z_im[k * sz]}, r_re[k * sr]);
     out_re[k] = v.real();
     out_im[k] = v.imag();
   }
@@ -251,20 +298,70 @@ Matrix times_by_parts(const Matrix& a, const Matrix& b) {
   return by_parts(".*", a, b, part_times);
 }
 
+namespace {
+
+// s op t(1) op t(2) ...: each element of t a 1-by-1 operand of t's kind, as a loop over the
+// terms of a series takes them. A 1-by-1 s stays in a double, or a complex value from the first
+// complex operand on (a real s then enters as (s, +0), a real element as (t(k), +0), as the
+// complex form of the 1-by-1 operation takes them), which gives the loop's result without a value
+// per term. A larger s goes through the general operation.
+template <class RealOp, class ComplexOp>
+Matrix fold_in_order(Matrix s, const Matrix& t, RealOp real_op, ComplexOp complex_op,
+                     Matrix (*general)(const Matrix&, const Matrix&)) {
+  const std::size_t count = t.numel();
+  if (count == 0) return s;
+  if (!s.is_scalar()) {
+    for (std::size_t k = 0; k < count; ++k)
+      s = general(s, t.is_complex() ? Matrix::scalar(t.at(k)) : Matrix::scalar(t.real(k)));
+    return s;
+  }
+  if (!s.is_complex() && !t.is_complex()) {
+    double acc = s.real(0);
+    const double* tr = t.re();
+    for (std::size_t k = 0; k < count; ++k) acc = real_op(acc, tr[k]);
+    return Matrix::scalar(acc);
+  }
+  const double zero = opaque(0.0);
+  cplx acc(s.real(0), s.is_complex() ? s.imag(0) : zero);
+  const ComplexOperand y(t, zero);
+  for (std::size_t k = 0; k < count; ++k) acc = complex_op(acc, y[k]);
+  return Matrix::scalar(acc);
+}
+
+}  // namespace
+
+Matrix sum_in_order(Matrix s, const Matrix& t) {
+  return fold_in_order(
+      std::move(s), t, [](double x, double y) { return x + y; },
+      [](cplx x, cplx y) { return x + y; }, plus);
+}
+
+Matrix difference_in_order(Matrix s, const Matrix& t) {
+  return fold_in_order(
+      std::move(s), t, [](double x, double y) { return x - y; },
+      [](cplx x, cplx y) { return x - y; }, minus);
+}
+
 Matrix uminus(const Matrix& a) {
   Matrix r = a;
   r.set_text(false);
-  for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = -r.re()[k];
-  if (r.is_complex())
-    for (std::size_t k = 0; k < r.numel(); ++k) r.im()[k] = -r.im()[k];
+  const std::size_t count = r.numel();
+  double* re = r.re();
+  for (std::size_t k = 0; k < count; ++k) re[k] = -re[k];
+  if (r.is_complex()) {
+    double* im = r.im();
+    for (std::size_t k = 0; k < count; ++k) im[k] = -im[k];
+  }
   return r;
 }
 
 Matrix eq(const Matrix& a, const Matrix& b) {
-  return compare("==", a, b, [](cplx x, cplx y) { return x.real() == y.real() && x.imag() == y.imag(); });
+  return compare("==", a, b,
+                 [](cplx x, cplx y) { return x.real() == y.real() && x.imag() == y.imag(); });
 }
 Matrix ne(const Matrix& a, const Matrix& b) {
-  return compare("~=", a, b, [](cplx x, cplx y) { return !(x.real() == y.real() && x.imag() == y.imag()); });
+  return compare("~=", a, b,
+                 [](cplx x, cplx y) { return !(x.real() == y.real() && x.imag() == y.imag()); });
 }
 Matrix lt(const Matrix& a, const Matrix& b) {
   return compare("<", a, b, [](cplx x, cplx y) { return x.real() < y.real(); });
@@ -287,29 +384,31 @@ bool mccIfCondition(const Matrix& a) {
 }
 
 Matrix mccCos(const Matrix& a) {
-  Matrix r(a.rows(), a.cols(), a.is_complex());
-  for (std::size_t k = 0; k < a.numel(); ++k) {
-    if (!a.is_complex()) {
-      r.re()[k] = std::cos(a.real(k));
-    } else {
-      const cplx z = std::cos(a.at(k));
-      r.re()[k] = z.real();
-      r.im()[k] = z.imag();
-    }
+  Matrix r = Matrix::uninitialized(a.rows(), a.cols(), a.is_complex());
+  const std::size_t count = a.numel();
+  if (!a.is_complex()) {
+    for (std::size_t k = 0; k < count; ++k) r.re()[k] = std::cos(a.re()[k]);
+    return r;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const cplx z = std::cos(cplx(a.re()[k], a.im()[k]));
+    r.re()[k] = z.real();
+    r.im()[k] = z.imag();
   }
   return r;
 }
 
 Matrix mccSin(const Matrix& a) {
-  Matrix r(a.rows(), a.cols(), a.is_complex());
-  for (std::size_t k = 0; k < a.numel(); ++k) {
-    if (!a.is_complex()) {
-      r.re()[k] = std::sin(a.real(k));
-    } else {
-      const cplx z = std::sin(a.at(k));
-      r.re()[k] = z.real();
-      r.im()[k] = z.imag();
-    }
+  Matrix r = Matrix::uninitialized(a.rows(), a.cols(), a.is_complex());
+  const std::size_t count = a.numel();
+  if (!a.is_complex()) {
+    for (std::size_t k = 0; k < count; ++k) r.re()[k] = std::sin(a.re()[k]);
+    return r;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const cplx z = std::sin(cplx(a.re()[k], a.im()[k]));
+    r.re()[k] = z.real();
+    r.im()[k] = z.imag();
   }
   return r;
 }
@@ -341,7 +440,7 @@ Matrix mccMultiply(const Matrix& a, const Matrix& b) {
     raise("Inner matrix dimensions must agree. (operator *: " + size_text(a) + " and " +
           size_text(b) + ")");
   const std::size_t m = a.rows(), n = b.cols(), p = a.cols();
-  Matrix r(m, n, true);
+  Matrix r = Matrix::uninitialized(m, n, true);
   for (std::size_t j = 0; j < n; ++j)
     for (std::size_t i = 0; i < m; ++i) {
       cplx s = 0.0;
@@ -425,13 +524,17 @@ Matrix horzcat(const Matrix* parts, std::size_t count) {
     complex = complex || p.is_complex();
   }
   if (first == nullptr) return Matrix();
-  Matrix r(first->rows(), cols, complex);
+  Matrix r = Matrix::uninitialized(first->rows(), cols, complex);
   std::size_t at = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const Matrix& p = parts[k];
     const std::size_t n = p.numel();
     std::copy(p.re(), p.re() + n, r.re() + at);
-    if (p.is_complex()) std::copy(p.im(), p.im() + n, r.im() + at);
+    if (p.is_complex()) {
+      std::copy(p.im(), p.im() + n, r.im() + at);
+    } else if (complex) {
+      std::fill(r.im() + at, r.im() + at + n, 0.0);
+    }
     at += n;
   }
   return r;
@@ -441,14 +544,14 @@ Matrix columns(const Matrix& a, std::size_t first, std::size_t count) {
   if (first < 1 || first - 1 + count > a.cols()) raise(kIndexExceeds);
   const std::size_t from = (first - 1) * a.rows(), n = count * a.rows();
   if (n == 1) return a.is_complex() ? Matrix::scalar(a.at(from)) : Matrix::scalar(a.real(from));
-  Matrix r(a.rows(), count, a.is_complex());
+  Matrix r = Matrix::uninitialized(a.rows(), count, a.is_complex());
   std::copy(a.re() + from, a.re() + from + n, r.re());
   if (a.is_complex()) std::copy(a.im() + from, a.im() + from + n, r.im());
   return r;
 }
 
 Matrix transpose(const Matrix& a) {
-  Matrix r(a.cols(), a.rows(), a.is_complex());
+  Matrix r = Matrix::uninitialized(a.cols(), a.rows(), a.is_complex());
   r.set_text(a.is_text());
   for (std::size_t i = 0; i < a.rows(); ++i)
     for (std::size_t j = 0; j < a.cols(); ++j) {
@@ -484,14 +587,8 @@ double mcmRealPowerInt(double x, int n) {
 }
 
 cplx mcmPower(cplx a, cplx b) {
-  if (b.imag() == 0.0 && is_integer(b.real()) && std::fabs(b.real()) <= kRepeatedProductLimit) {
-    const int n = static_cast<int>(b.real());
-    if (n == 0) return 1.0;
-    const int count = n < 0 ? -n : n;
-    cplx r = a;
-    for (int i = 1; i < count; ++i) r *= a;
-    return n < 0 ? mcmDivide(1.0, r) : r;
-  }
+  if (b.imag() == 0.0 && is_integer(b.real()) && std::fabs(b.real()) <= kRepeatedProductLimit)
+    return power_by_product(a, static_cast<int>(b.real()));
   if (a == cplx(0.0, 0.0) && b.imag() == 0.0) {
     if (b.real() > 0) return 0.0;
     if (b.real() < 0) return std::numeric_limits<double>::infinity();

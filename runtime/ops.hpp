@@ -45,6 +45,13 @@ Matrix uminus(const Matrix& a);
 Matrix plus_by_parts(const Matrix& a, const Matrix& b);
 Matrix times_by_parts(const Matrix& a, const Matrix& b);
 
+// s + t(1) + t(2) + ... and s - t(1) - t(2) - ...: the elements of t taken into s one at a time
+// from the first, each as a 1-by-1 value of t's kind, as a loop over the terms of a series takes
+// them (the order fixes the rounding). The same result, to the last bit, as that loop of 1-by-1
+// operations, without making a value per term.
+Matrix sum_in_order(Matrix s, const Matrix& t);
+Matrix difference_in_order(Matrix s, const Matrix& t);
+
 // Comparisons give 1 or 0 per element; a NaN operand compares false (and unequal). Ordering
 // compares real parts; equality compares real and imaginary parts.
 Matrix eq(const Matrix& a, const Matrix& b);
