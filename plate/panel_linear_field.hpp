@@ -257,18 +257,18 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Var& A, cons
   // S1, lines 34-36
   const Matrix bracket1 =
       (1.0 - times(a_tanh_2, rdivide(v.cosh_ly, two_cosh_a))) + rdivide(ly_sinh, two_cosh_a);
-  const Matrix S1 =
-      minus_in_order(Matrix::scalar(0.0), times(times(s_m5, times(lambda2, v.cos_lx)), bracket1));
+  const Matrix S1 = difference_in_order(Matrix::scalar(0.0),
+                                        times(times(s_m5, times(lambda2, v.cos_lx)), bracket1));
   // S2, lines 37-38
   const Matrix bracket2 = (-times(a_tanh_2, v.cosh_ly) + two_cosh_ly) + ly_sinh;
   const Matrix S2 =
-      plus_in_order(Matrix::scalar(0.0),
-                    times(rdivide(times(times(s_m5, v.cos_lx), lambda2), two_cosh_a), bracket2));
+      sum_in_order(Matrix::scalar(0.0),
+                   times(rdivide(times(times(s_m5, v.cos_lx), lambda2), two_cosh_a), bracket2));
   // S3, lines 40-41, and S4, lines 42-43
   const Matrix factor_E = rdivide(times_by_parts(s_m, E_m), times_by_parts(m2, v.cosh_a));
-  const Matrix S3 = minus_in_order(
+  const Matrix S3 = difference_in_order(
       Matrix::scalar(0.0), times(times(times(factor_E, lambda2), v.cos_lx), ly_sinh - a_tanh_cosh));
-  const Matrix S4 = plus_in_order(
+  const Matrix S4 = sum_in_order(
       Matrix::scalar(0.0),
       times(times(times(factor_E, v.cos_lx), lambda2), (two_cosh_ly + ly_sinh) - a_tanh_cosh));
   // S5, lines 45-46, and S6, lines 47-48
@@ -276,10 +276,10 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Var& A, cons
   const Matrix mx = times(mu, x.value());
   const Matrix mx_sinh = times(mx, v.sinh_mx);
   const Matrix b_tanh_cosh = times(times_by_parts(beta, v.tanh_b), v.cosh_mx);
-  const Matrix S5 = plus_in_order(
+  const Matrix S5 = sum_in_order(
       Matrix::scalar(0.0),
       times(times(times(factor_F, v.cos_my), mu2), (2.0 * v.cosh_mx + mx_sinh) - b_tanh_cosh));
-  const Matrix S6 = minus_in_order(
+  const Matrix S6 = difference_in_order(
       Matrix::scalar(0.0), times(times(times(factor_F, mu2), v.cos_my), mx_sinh - b_tanh_cosh));
   return {S1, S2, S3, S4, S5, S6};
 }

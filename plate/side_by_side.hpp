@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstddef>
-#include <utility>
 
 #include "plate/same_bits.hpp"
 #include "runtime/ops.hpp"
@@ -26,34 +25,6 @@ template <std::size_t N>
 Matrix block(const Matrix& all, int j) {
   const std::size_t width = all.cols() / N;
   return columns(all, static_cast<std::size_t>(j - 1) * width + 1, width);
-}
-
-// s - t(1) - t(2) - ... and s + t(1) + t(2) + ...: the elements of the row t taken into the 1-by-1
-// s one at a time from the first, as a loop over the terms of a series sums them (the order fixes
-// the rounding). Each step is the runtime's 1-by-1 operation on s and t(k): real while both are
-// real, the complex form (a real side taken as x + 0i) once either is complex.
-template <class RealOp, class ComplexOp>
-Matrix in_order(Matrix s, const Matrix& t, RealOp real_op, ComplexOp complex_op) {
-  const double* re = t.re();
-  const double* im = t.is_complex() ? t.im() : nullptr;
-  const std::size_t n = t.numel();
-  if (n == 0) return s;
-  if (!s.is_complex() && im == nullptr) {
-    double v = s.real(0);
-    for (std::size_t k = 0; k < n; ++k) v = real_op(v, re[k]);
-    return Matrix::scalar(v);
-  }
-  cplx v = s.at(0);
-  for (std::size_t k = 0; k < n; ++k) v = complex_op(v, cplx(re[k], im != nullptr ? im[k] : 0.0));
-  return Matrix::scalar(v);
-}
-inline Matrix minus_in_order(Matrix s, const Matrix& t) {
-  return in_order(
-      std::move(s), t, [](double x, double y) { return x - y; }, scalar_fast::minus);
-}
-inline Matrix plus_in_order(Matrix s, const Matrix& t) {
-  return in_order(
-      std::move(s), t, [](double x, double y) { return x + y; }, scalar_fast::plus);
 }
 
 // v's one value as a 1-by-1 when every element of v has the same bits, otherwise v itself. Taken

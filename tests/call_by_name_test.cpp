@@ -142,7 +142,9 @@ TEST_F(CallByName, WideCallsReachTheCallee) {
     SCOPED_TRACE(fn);
     const std::string expected = error_of(fn, 1, in);
     EXPECT_NE(expected, "");
-    if (std::string(fn) == "disk_linear_field") EXPECT_EQ(expected, "Too many input arguments.");
+    if (std::string(fn) == "disk_linear_field") {
+      EXPECT_EQ(expected, "Too many input arguments.");
+    }
     std::string message;
     try {
       host::Host::Scope scope(host);
