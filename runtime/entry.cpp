@@ -65,7 +65,10 @@ Matrix value_of(const Info& a, const mxArray* input, bool complex_version, const
   if (a.m == 1 && a.n == 1)  // most inputs: no storage to fill
     return complex || complex_version ? Matrix::scalar(cplx(a.pr[0], complex ? a.pi[0] : 0.0))
                                       : Matrix::scalar(a.pr[0]);
-  Matrix m(a.m, a.n, complex || complex_version);
+  // Storage that the copies below write whole is not cleared first; a real input promoted to
+  // complex keeps its zero imaginary part.
+  Matrix m = complex || !complex_version ? Matrix::uninitialized(a.m, a.n, complex)
+                                         : Matrix(a.m, a.n, true);
   const std::size_t bytes = m.numel() * sizeof(double);
   if (bytes != 0) {
     std::memcpy(m.re(), a.pr, bytes);

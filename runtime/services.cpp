@@ -46,7 +46,7 @@ Matrix from_info(const mex::ArrayInfo& i, const char* name) {
   const bool complex = i.pi != nullptr;
   if (i.m == 1 && i.n == 1)  // most results: no storage to fill
     return complex ? Matrix::scalar(cplx(i.pr[0], i.pi[0])) : Matrix::scalar(i.pr[0]);
-  Matrix m(i.m, i.n, complex);
+  Matrix m = Matrix::uninitialized(i.m, i.n, complex);  // written whole below
   const std::size_t bytes = m.numel() * sizeof(double);
   if (bytes != 0) {
     std::memcpy(m.re(), i.pr, bytes);

@@ -189,7 +189,7 @@ mxArray* make_double_array(std::size_t m, std::size_t n, const double* pr, const
     return new_box(pi != nullptr ? Matrix::scalar(cplx(*pr, *pi)) : Matrix::scalar(*pr));
   Matrix value;
   try {
-    value = Matrix(m, n, pi != nullptr);
+    value = Matrix::uninitialized(m, n, pi != nullptr);  // written whole below
   } catch (const std::bad_alloc&) {
     fail("Out of memory: the matrix is too large.");
   }
