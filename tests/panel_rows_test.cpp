@@ -18,14 +18,20 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Shape, kind and every part to the last bit, signed zeros included. A NaN is only a NaN: which
+// operand's NaN a sum or product of two NaNs passes on is the compiler's choice of operand order
+// (it differs between optimisation levels), so its sign is not part of a result.
 std::string bits(const Matrix& m) {
   std::string s = std::to_string(m.rows()) + "x" + std::to_string(m.cols()) +
                   (m.is_complex() ? " complex:" : " real:");
-  for (std::size_t k = 0; k < m.numel(); ++k) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %a%+ai", m.real(k), m.imag(k));
-    s += buf;
-  }
+  auto part = [](double v, bool sign) {
+    char buf[32];
+    if (std::isnan(v)) return std::string(sign ? "+NaN" : "NaN");
+    std::snprintf(buf, sizeof buf, sign ? "%+a" : "%a", v);
+    return std::string(buf);
+  };
+  for (std::size_t k = 0; k < m.numel(); ++k)
+    s += " " + part(m.real(k), false) + part(m.imag(k), true) + "i";
   return s;
 }
 
