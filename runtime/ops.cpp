@@ -383,34 +383,33 @@ bool mccIfCondition(const Matrix& a) {
   return true;
 }
 
-Matrix mccCos(const Matrix& a) {
+namespace {
+
+// f of every element: the real form for a real a, the complex form otherwise.
+template <class F>
+Matrix each_element(const Matrix& a, F f) {
   Matrix r = Matrix::uninitialized(a.rows(), a.cols(), a.is_complex());
   const std::size_t count = a.numel();
   if (!a.is_complex()) {
-    for (std::size_t k = 0; k < count; ++k) r.re()[k] = std::cos(a.re()[k]);
+    for (std::size_t k = 0; k < count; ++k) r.re()[k] = f(a.re()[k]);
     return r;
   }
   for (std::size_t k = 0; k < count; ++k) {
-    const cplx z = std::cos(cplx(a.re()[k], a.im()[k]));
+    const cplx z = f(cplx(a.re()[k], a.im()[k]));
     r.re()[k] = z.real();
     r.im()[k] = z.imag();
   }
   return r;
 }
 
+}  // namespace
+
+Matrix mccCos(const Matrix& a) {
+  return each_element(a, [](auto x) { return std::cos(x); });
+}
+
 Matrix mccSin(const Matrix& a) {
-  Matrix r = Matrix::uninitialized(a.rows(), a.cols(), a.is_complex());
-  const std::size_t count = a.numel();
-  if (!a.is_complex()) {
-    for (std::size_t k = 0; k < count; ++k) r.re()[k] = std::sin(a.re()[k]);
-    return r;
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    const cplx z = std::sin(cplx(a.re()[k], a.im()[k]));
-    r.re()[k] = z.real();
-    r.im()[k] = z.imag();
-  }
-  return r;
+  return each_element(a, [](auto x) { return std::sin(x); });
 }
 
 // ---- matrix forms -------------------------------------------------------------------------------
