@@ -16,9 +16,6 @@
 #define PSENS_ASAN 1
 #endif
 #endif
-#ifdef PSENS_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace psens {
 
@@ -35,10 +32,10 @@ std::size_t checked_numel(std::size_t m, std::size_t n) {
 
 // Heap blocks of up to kPooledDoubles doubles go back to a free list of their exact size (with
 // at most kParkedDoubles parked in all) and are handed out again before the allocator is asked.
-// The size is exact, so a block is never longer than the value it holds and the sanitizer build
-// still sees an access past its end; there a parked block is also marked unaddressable, so that
-// a use after release is caught as well. A parked block holds the link to the next one of its
-// list in its first element.
+// A parked block holds the link to the next one of its list in its first element. The sanitizer
+// build keeps no lists: every block goes back to the allocator, whose quarantine then catches a
+// use after release and whose leak check sees every block that is still held (a link kept in a
+// parked block would be invisible to it).
 constexpr std::size_t kPooledDoubles = 256;
 constexpr std::size_t kParkedDoubles = 32768;
 
@@ -53,7 +50,7 @@ struct FreeLists {
 };
 constinit FreeLists g_free{};
 
-std::uintptr_t this_thread() {
+[[maybe_unused]] std::uintptr_t this_thread() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
   return reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer());
 #else
@@ -64,25 +61,14 @@ std::uintptr_t this_thread() {
 
 // True when this thread may use the lists (claiming them when nobody has).
 bool lists_usable() {
+#ifdef PSENS_ASAN
+  return false;
+#else
   const std::uintptr_t me = this_thread();
   std::uintptr_t owner = g_free.owner.load(std::memory_order_relaxed);
   if (owner == 0 && g_free.owner.compare_exchange_strong(owner, me, std::memory_order_relaxed))
     owner = me;
   return owner == me && !g_free.closed;
-}
-
-void mark_parked(double* p, std::size_t doubles) {
-#ifdef PSENS_ASAN
-  ASAN_POISON_MEMORY_REGION(p, doubles * sizeof(double));
-#else
-  (void)p, (void)doubles;
-#endif
-}
-void mark_in_use(double* p, std::size_t doubles) {
-#ifdef PSENS_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(p, doubles * sizeof(double));
-#else
-  (void)p, (void)doubles;
 #endif
 }
 
@@ -90,7 +76,6 @@ void mark_in_use(double* p, std::size_t doubles) {
 double* take_parked(std::size_t doubles) {
   double* p = g_free.first[doubles];
   if (p == nullptr) return nullptr;
-  mark_in_use(p, doubles);
   double* next;
   std::memcpy(&next, p, sizeof next);
   g_free.first[doubles] = next;
@@ -143,7 +128,6 @@ void Matrix::free_block(double* p, std::size_t doubles) noexcept {
     std::memcpy(p, &next, sizeof next);
     g_free.first[doubles] = p;
     g_free.parked += doubles;
-    mark_parked(p, doubles);
     return;
   }
   ::operator delete(p);
