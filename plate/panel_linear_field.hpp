@@ -56,26 +56,26 @@ class PanelSeriesValues {
   // for all terms, and stand for the row with scalar expansion.
   struct Rows {
     const Matrix &cos_lx, &tanh_a, &cosh_a, &cosh_ly, &sinh_ly, &cos_my, &cosh_b, &tanh_b, &cosh_mx,
-        &sinh_mx, &ly;
+        &sinh_mx, &ly, &lx;
   };
   Rows rows() const {
     return {cos_lx_, tanh_a_, cosh_a_,  cosh_ly_, sinh_ly_, cos_my_,
-            cosh_b_, tanh_b_, cosh_mx_, sinh_mx_, ly_};
+            cosh_b_, tanh_b_, cosh_mx_, sinh_mx_, ly_,      lx_};
   }
 
-  // The same values with x 1 by 1, from the rows [lambda_1, lambda_3, ...] and [mu_1, mu_3, ...]
+  // The same values for the square plate with x 1 by 1, from the row [lambda_1, lambda_3, ...]
   // (each element as the loop forms it): the arguments of all terms are then rows themselves.
+  // The square's mu_m are its lambda_m (b is a), so mu_m y and mu_m x are lambda_m y and
+  // lambda_m x; on the centre line every term's lambda_m y is one zero, kept as one 1-by-1 value
+  // for all.
   struct FromRows {};
-  PanelSeriesValues(FromRows, const Matrix& lambda, const Matrix& mu, const Matrix& x,
-                    const Matrix& A, const Matrix& B, double y) {
-    // The square's mu_m are its lambda_m (b is a): their products with x and y are then the same.
-    // On the centre line every term's lambda_m y is one zero, kept as one 1-by-1 value for all.
-    const bool mu_is_lambda = same_bits(mu, lambda);
-    const Matrix lx = times(lambda, x);
+  PanelSeriesValues(FromRows, const Matrix& lambda, const Matrix& x, const Matrix& A,
+                    const Matrix& B, double y) {
+    lx_ = times(lambda, x);
     ly_ = one_value(lambda * y);
-    cos_lx_ = cosine<K>(lx, 34);
-    evaluate(odd_elements(A), ly_, odd_elements(B), mu_is_lambda ? ly_ : one_value(mu * y),
-             mu_is_lambda ? lx : times(mu, x), [](const Matrix& v, auto f) { return f(v); });
+    cos_lx_ = cosine<K>(lx_, 34);
+    evaluate(odd_elements(A), ly_, odd_elements(B), ly_, lx_,
+             [](const Matrix& v, auto f) { return f(v); });
   }
 
   Term term(int m) const {
@@ -126,7 +126,7 @@ class PanelSeriesValues {
   }
 
   Matrix cos_lx_, tanh_a_, cosh_ly_, cosh_a_, sinh_ly_, cosh_b_, cos_my_, cosh_mx_, sinh_mx_,
-      tanh_b_, ly_;
+      tanh_b_, ly_, lx_;
 };
 
 // The six sums of the series.
@@ -217,9 +217,9 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Var& A, cons
     return r;
   }();
   const Matrix &m = of_m.m, &s_m = of_m.s_m, &s_m5 = of_m.s_m5, &m2 = of_m.m2;
-  // The plate is square, b is a: mu_m = m pi / b is lambda_m, and what is formed of it the same.
+  // The plate is square, b is a: mu_m = m pi / b is lambda_m, and what is formed of it the same
+  // (mu_m^2, mu_m x, mu_m y below are those of lambda_m).
   const Matrix lambda = rdivide(m * pi, a);
-  const Matrix& mu = lambda;
 
   // The first pass of the loop reads A(1) and B(1) (line 32), x (line 34, where the elementary
   // values of all terms are formed), E(1) (line 40) and F(1) (line 45); the later passes read
@@ -238,7 +238,9 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Var& A, cons
     const int k = static_cast<int>(2 * j + 1);
     put(alpha, j, element<K>(use(A, 32), k));
     put(beta, j, element<K>(use(B, 32), k));
-    if (j == 0) values = PanelSeriesValues<K>({}, lambda, mu, use(x, 34), A, B, y);
+    if (j == 0)
+      values = PanelSeriesValues<K>(typename PanelSeriesValues<K>::FromRows{}, lambda, use(x, 34),
+                                    A, B, y);
     put(E_m, j, element<K>(use(E, 40), k));
     put(F_m, j, element<K>(use(F, 45), k));
   }
@@ -273,7 +275,7 @@ PanelSums panel_series_by_rows(const Var& x, const Matrix& a, const Var& A, cons
       times(times(times(factor_E, v.cos_lx), lambda2), (two_cosh_ly + ly_sinh) - a_tanh_cosh));
   // S5, lines 45-46, and S6, lines 47-48
   const Matrix factor_F = rdivide(times_by_parts(s_m, F_m), times_by_parts(m2, v.cosh_b));
-  const Matrix mx = times(mu, x.value());
+  const Matrix& mx = v.lx;  // mu_m x is lambda_m x
   const Matrix mx_sinh = times(mx, v.sinh_mx);
   const Matrix b_tanh_cosh = times(times_by_parts(beta, v.tanh_b), v.cosh_mx);
   const Matrix S5 = sum_in_order(
