@@ -71,13 +71,10 @@ class SinesAndCosines {
   Matrix value(bool sine, const Matrix& x, int line) {
     for (std::size_t k = 0; k < count_; ++k)
       if (entries_[k].sine == sine && same_bits(entries_[k].arg, x)) return entries_[k].value;
+    Matrix v = sine ? psens::sine<K>(x, line) : cosine<K>(x, line);
     // (a body needs a few; past the last slot a value is only evaluated)
-    if (count_ == kMax) return sine ? psens::sine<K>(x, line) : cosine<K>(x, line);
-    Entry& e = entries_[count_++];
-    e.sine = sine;
-    e.arg = x;
-    e.value = sine ? psens::sine<K>(x, line) : cosine<K>(x, line);
-    return e.value;
+    if (count_ < kMax) entries_[count_++] = {sine, x, v};
+    return v;
   }
   static constexpr std::size_t kMax = 8;
   std::array<Entry, kMax> entries_;
