@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli_support.hpp"
+#include "reference.hpp"
 #include "support.hpp"
 
 namespace psens::test {
@@ -29,8 +30,9 @@ TEST(CliModes, EvalPrintsTheStrainsInFormatLong) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("er = -1.44859375000000", 0), 0u) << r.out;
-  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), -1.44859375e-4, 1e-15)) << r.out;
-  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), -4.34578125e-4, 1e-15)) << r.out;
+  const ReferenceRow half = reference_row("disk_linear_field", "half");
+  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), half.expected.at(0).real(0), 1e-15)) << r.out;
+  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), half.expected.at(1).real(0), 1e-15)) << r.out;
 }
 
 TEST(CliModes, EvalErrorsGoToStderrWithStatusOne) {
