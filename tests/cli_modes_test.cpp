@@ -182,6 +182,32 @@ TEST(CliModes, OptionsHelpVersionPath) {
             "error: Undefined function or variable 'no_outputs'.\n");
 }
 
+// `--path DIR script.m` as --help shows it: the option takes one directory, or a colon list.
+TEST(CliModes, PathOptionBesideAScriptAndAsAColonList) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "empty");
+  dir.write("design.m", "no_outputs(1, 2); disp('ran')\n");
+  const std::string script = (dir / "design.m").string(), empty = (dir / "empty").string();
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+  };
+  const Row rows[] = {
+      {{"--path", PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", empty + ":" + PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", empty, "--path", PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", std::string(PSENS_TEST_PLUGIN_DIR) + ":" + empty, "-e", "disp(7)"}, 0, "7\n"},
+      {{"--path", empty, script}, 1, ""},
+      {{"--path", empty + ":/no/such/dir", script}, 1, ""},
+  };
+  for (const Row& row : rows) {
+    const Result r = psens(row.args);
+    EXPECT_EQ(r.status, row.status) << row.args[1] << ": " << r.err;
+    EXPECT_EQ(r.out, row.out) << row.args[1];
+  }
+}
+
 TEST(CliModes, HelpForEveryFunction) {
   const Result index = psens({"-e", "help"});
   EXPECT_EQ(index.status, 0);
