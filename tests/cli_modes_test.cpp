@@ -316,13 +316,16 @@ TEST(CliModes, InteractiveThroughAPseudoTerminal) {
   say("disp(m(2, 1) + 100)\n");
   EXPECT_TRUE(read_until(fd, seen, "103")) << seen;
   // Ctrl-C stops a loop that would never end, and drops an unfinished entry; the session goes on.
-  say("while 1, end\n");
-  usleep(200000);
+  say("disp(['spin' 'ning']); while 1, end\n");
+  EXPECT_TRUE(read_until(fd, seen, "spinning\r\n")) << seen;
   say("\x03");
   EXPECT_TRUE(read_until(fd, seen, "error: Interrupted.")) << seen;
+  seen.clear();
   say("v = [1 2\n");
-  usleep(200000);
+  EXPECT_TRUE(read_until(fd, seen, "\n> ")) << seen;
+  EXPECT_TRUE(wait_for_raw_mode(fd));
   say("\x03");
+  EXPECT_TRUE(read_until(fd, seen, ">> ")) << seen;
   say("v = 5\n");
   EXPECT_TRUE(read_until(fd, seen, "v = 5")) << seen;
   say("exit(6)\n");
