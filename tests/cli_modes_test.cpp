@@ -182,6 +182,32 @@ TEST(CliModes, OptionsHelpVersionPath) {
             "error: Undefined function or variable 'no_outputs'.\n");
 }
 
+// `--path DIR script.m` as --help shows it: the option takes one directory, or a colon list.
+TEST(CliModes, PathOptionBesideAScriptAndAsAColonList) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "empty");
+  dir.write("design.m", "no_outputs(1, 2); disp('ran')\n");
+  const std::string script = (dir / "design.m").string(), empty = (dir / "empty").string();
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+  };
+  const Row rows[] = {
+      {{"--path", PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", empty + ":" + PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", empty, "--path", PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", std::string(PSENS_TEST_PLUGIN_DIR) + ":" + empty, "-e", "disp(7)"}, 0, "7\n"},
+      {{"--path", empty, script}, 1, ""},
+      {{"--path", empty + ":/no/such/dir", script}, 1, ""},
+  };
+  for (const Row& row : rows) {
+    const Result r = psens(row.args);
+    EXPECT_EQ(r.status, row.status) << row.args[1] << ": " << r.err;
+    EXPECT_EQ(r.out, row.out) << row.args[1];
+  }
+}
+
 TEST(CliModes, HelpForEveryFunction) {
   const Result index = psens({"-e", "help"});
   EXPECT_EQ(index.status, 0);
@@ -301,13 +327,16 @@ TEST(CliModes, InteractiveThroughAPseudoTerminal) {
   say("disp(m(2, 1) + 100)\n");
   EXPECT_TRUE(read_until(fd, seen, "103")) << seen;
   // Ctrl-C stops a loop that would never end, and drops an unfinished entry; the session goes on.
-  say("while 1, end\n");
-  usleep(200000);
+  say("disp(['spin' 'ning']); while 1, end\n");
+  EXPECT_TRUE(read_until(fd, seen, "spinning\r\n")) << seen;
   say("\x03");
   EXPECT_TRUE(read_until(fd, seen, "error: Interrupted.")) << seen;
+  seen.clear();
   say("v = [1 2\n");
-  usleep(200000);
+  EXPECT_TRUE(read_until(fd, seen, "\n> ")) << seen;
+  EXPECT_TRUE(wait_for_raw_mode(fd));
   say("\x03");
+  EXPECT_TRUE(read_until(fd, seen, ">> ")) << seen;
   say("v = 5\n");
   EXPECT_TRUE(read_until(fd, seen, "v = 5")) << seen;
   say("exit(6)\n");
