@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 
+#include "host/core/files.hpp"
 #include "host/graphics/figure.hpp"
 
 namespace psens::host {
@@ -46,7 +47,8 @@ mxArray* new_box(Matrix&& value) {
   }
 }
 std::atomic<bool> g_interrupt{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "the interrupt flag is set from a signal handler");
 
 void check_interrupt() {
   if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
@@ -236,6 +238,7 @@ std::vector<std::string> Host::default_plugin_dirs() {
 }
 
 void Host::add_plugin_dir(std::string dir) {
+  check_file_name(dir, "addpath");
   if (std::find(plugin_dirs_.begin(), plugin_dirs_.end(), dir) == plugin_dirs_.end())
     plugin_dirs_.insert(plugin_dirs_.begin(), std::move(dir));
 }
@@ -272,8 +275,7 @@ Host::Function* Host::load_plugin(std::string_view name) {
       fail(std::string(name) + ": " + path + " is not a plug-in of this host (mexVersion " +
            (says ? "\"" + std::string(says) + "\"" : std::string("missing")) + ").");
     plugin->entry = reinterpret_cast<MexFunction>(dlsym(plugin->handle, "mexFunction"));
-    if (plugin->entry == nullptr)
-      fail(std::string(name) + ": " + path + " has no mexFunction.");
+    if (plugin->entry == nullptr) fail(std::string(name) + ": " + path + " has no mexFunction.");
     auto f = std::make_unique<Function>();
     f->info = {std::string(name), Group::Plugin, ""};
     f->plugin = std::move(plugin);
@@ -311,9 +313,7 @@ std::vector<FunctionInfo> Host::functions() {
   return all;
 }
 
-void Host::count(const Function& f, int line) {
-  counts_[f.info.name].push_back(line);
-}
+void Host::count(const Function& f, int line) { counts_[f.info.name].push_back(line); }
 
 int Host::call_count(std::string_view name) const {
   auto it = counts_.find(std::string(name));
