@@ -50,26 +50,37 @@ inline Matrix odd_elements(const Matrix& v) {
 
 // lambda_m = m pi / a; the plate is square (b is a), so mu_m is lambda_m and mu_m x, mu_m y are
 // lambda_m x, lambda_m y. On the centre line every lambda_m y is the same zero, evaluated once for
-// all terms; the square's B holds the parameters of A, whose cosh and tanh then serve both.
+// all terms (and kept as one 1-by-1 value when the terms are 1 by 1); the square's B holds the
+// parameters of A, whose cosh and tanh then serve both.
 template <class K>
-Values values(const Matrix& a, const Matrix& x, const Matrix& A, const Matrix& B, double y) {
+Values values(const Matrix& a, const Matrix& x, const Matrix& A, const Matrix& B, double y,
+              bool all_at_once) {
   const double pi = mcmPi();
+  // f(lambda_m) of every term side by side; 1-by-1 terms take the row of lambda_m at once.
   auto over_terms = [&](auto f) {
+    if (all_at_once) {
+      Matrix m(1, kTerms);
+      for (int j = 0; j < kTerms; ++j) m.re()[j] = 2 * j + 1;
+      return f(rdivide(m * pi, a));
+    }
     return side_by_side<kTerms>(
         [&](int j) { return f(rdivide(Matrix::scalar((2 * j - 1) * pi), a)); });
   };
+  const Matrix ly = over_terms([&](const Matrix& lambda) { return lambda * y; });
+  const Matrix ly_one = all_at_once ? one_value(ly) : Matrix();
+  auto centre = [&](auto f) { return all_at_once ? f(ly_one) : once_for_all(ly, f); };
+
   Values v;
   v.lx = over_terms([&](const Matrix& lambda) { return lambda * x; });
   v.cos_lx = cosine<K>(v.lx, 34);
-  const Matrix ly = over_terms([&](const Matrix& lambda) { return lambda * y; });
   const Matrix alpha = odd_elements(A), beta = odd_elements(B);
   v.tanh_a = call1("tanh", 35, alpha);
-  v.cosh_ly = once_for_all(ly, [](const Matrix& u) { return call1("cosh", 35, u); });
+  v.cosh_ly = centre([](const Matrix& u) { return call1("cosh", 35, u); });
   v.cosh_a = call1("cosh", 35, alpha);
-  v.sinh_ly = once_for_all(ly, [](const Matrix& u) { return call1("sinh", 36, u); });
+  v.sinh_ly = centre([](const Matrix& u) { return call1("sinh", 36, u); });
   const bool b_is_a = same_bits(beta, alpha);
   v.cosh_b = b_is_a ? v.cosh_a : call1("cosh", 45, beta);
-  v.cos_my = once_for_all(ly, [](const Matrix& u) { return cosine<K>(u, 45); });
+  v.cos_my = centre([](const Matrix& u) { return cosine<K>(u, 45); });
   v.cosh_mx = call1("cosh", 46, v.lx);
   v.sinh_mx = call1("sinh", 46, v.lx);
   v.tanh_b = b_is_a ? v.tanh_a : call1("tanh", 46, beta);
@@ -133,7 +144,7 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
       m.re()[j] = k;
       put(alpha, j, element<K>(use(A, 32), k));
       put(beta, j, element<K>(use(B, 32), k));
-      if (!all) all = panel::values<K>(a, use(x, 34), A, B, y);
+      if (!all) all = panel::values<K>(a, use(x, 34), A, B, y, all_at_once);
       put(E_m, j, element<K>(use(E, 40), k));
       put(F_m, j, element<K>(use(F, 45), k));
     }
