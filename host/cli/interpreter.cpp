@@ -192,7 +192,9 @@ bool is_empty_brackets(const Expr& e) { return e.kind == ExprKind::Matrix && e.r
 // ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
-    : host_(host), out_(out), err_(err) {}
+    : host_(host), out_(out), err_(err) {
+  host_.set_streams(out, err);
+}
 
 const Matrix* Interpreter::variable(const std::string& name) const {
   auto it = vars_.find(name);

@@ -46,7 +46,8 @@ mxArray* new_box(Matrix&& value) {
   }
 }
 std::atomic<bool> g_interrupt{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "the interrupt flag is set from a signal handler");
 
 void check_interrupt() {
   if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
@@ -216,10 +217,20 @@ struct Host::Function {
   std::unique_ptr<Plugin> plugin;
 };
 
+namespace {
+std::vector<void (*)(Host&)>& rooms() {
+  static std::vector<void (*)(Host&)> all;
+  return all;
+}
+}  // namespace
+
+BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
+
 Host::Host(std::vector<std::string> plugin_dirs)
     : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
   add_graphics_builtins(*this);
+  for (auto add : rooms()) add(*this);
 }
 
 Host::~Host() = default;
@@ -272,8 +283,7 @@ Host::Function* Host::load_plugin(std::string_view name) {
       fail(std::string(name) + ": " + path + " is not a plug-in of this host (mexVersion " +
            (says ? "\"" + std::string(says) + "\"" : std::string("missing")) + ").");
     plugin->entry = reinterpret_cast<MexFunction>(dlsym(plugin->handle, "mexFunction"));
-    if (plugin->entry == nullptr)
-      fail(std::string(name) + ": " + path + " has no mexFunction.");
+    if (plugin->entry == nullptr) fail(std::string(name) + ": " + path + " has no mexFunction.");
     auto f = std::make_unique<Function>();
     f->info = {std::string(name), Group::Plugin, ""};
     f->plugin = std::move(plugin);
@@ -311,9 +321,7 @@ std::vector<FunctionInfo> Host::functions() {
   return all;
 }
 
-void Host::count(const Function& f, int line) {
-  counts_[f.info.name].push_back(line);
-}
+void Host::count(const Function& f, int line) { counts_[f.info.name].push_back(line); }
 
 int Host::call_count(std::string_view name) const {
   auto it = counts_.find(std::string(name));
