@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli_support.hpp"
 #include "host/cli/builtins.hpp"
 #include "host/cli/interpreter.hpp"
 #include "host/cli/session.hpp"
@@ -20,7 +21,6 @@
 #include "host/graphics/render.hpp"
 #include "runtime/error.hpp"
 #include "support.hpp"
-#include "cli_support.hpp"
 
 // Under AddressSanitizer an allocation no machine could make must come back as null (as it does
 // without the sanitizer), so that the out-of-memory path is what runs.
@@ -245,8 +245,13 @@ TEST(CtrlC, AtATerminalStopsTheCommandAndKeepsTheSession) {
   };
   ASSERT_TRUE(expect(">> "));
   c.send("x = 41;\r");
-  ASSERT_TRUE(expect(">> "));
-  c.send("\x03");  // Ctrl-C at the prompt: a fresh prompt, not the end of the session
+  // Each Ctrl-C at the prompt gives a fresh prompt, also one pressed the moment the line editor
+  // starts to wait for keys.
+  for (int press = 0; press < 300; ++press) {
+    ASSERT_TRUE(expect(">> ")) << press << ": " << shown.substr(cursor);
+    ASSERT_TRUE(wait_for_raw_mode(c.in));
+    c.send("\x03");
+  }
   ASSERT_TRUE(expect(">> ")) << shown;
   c.send("k = 0; disp(['run' 'ning']); while 1, k = k + 1; end\r");
   ASSERT_TRUE(expect("running")) << shown;

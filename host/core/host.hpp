@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/core/value.hpp"
 #include "runtime/matrix.hpp"
 #include "runtime/mex_api.h"
 
@@ -74,12 +75,18 @@ class Host {
   const std::vector<std::string>& plugin_dirs() const { return plugin_dirs_; }
 
   void add_builtin(std::string name, Builtin fn, Group group, std::string help);
+  // A built-in over language values (cells, structs, handles, logicals).
+  void add_builtin(std::string name, ValueBuiltin fn, Group group, std::string help);
 
   // Calls `name` by name. `out` receives max(nlhs, 1) values; a function that hands back fewer
   // leaves empty values. Errors throw host::Error.
   void call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
             int line = 0);
   std::vector<Matrix> call(std::string_view name, int nlhs, const std::vector<Matrix>& in);
+  // The language's form: a Matrix function gets the numbers of its arguments (a cell, struct or
+  // handle is an error naming it) and its results come back as numbers or text.
+  void call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
+            int line = 0);
 
   // The MEX form: inputs and outputs as arrays; outputs belong to the caller.
   void call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], int line);
@@ -139,6 +146,8 @@ class Host {
   struct Function;
   struct Frame;
   Function* find(std::string_view name);
+  // The function a call from C++ reaches (an error when there is none).
+  Function& function_of(std::string_view name);
   Function* load_plugin(std::string_view name);
   // The function a call by name from a plug-in reaches (an error when there is none).
   Function& resolve(const char* name);
