@@ -210,7 +210,9 @@ std::span<const CommandEntry> commands() { return kCommands; }
 // ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
-    : host_(host), out_(out), err_(err) {}
+    : host_(host), out_(out), err_(err) {
+  host_.set_streams(out, err);
+}
 
 const Matrix* Interpreter::variable(const std::string& name) const {
   auto it = vars_.find(name);
