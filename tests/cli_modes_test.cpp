@@ -296,6 +296,46 @@ TEST(CliModes, FigureWrittenAtTheEnd) {
   EXPECT_EQ(bad.err.rfind("error: ", 0), 0u) << bad.err;
 }
 
+// A figure file is written beside its name and renamed into place: a symlink of that name is
+// replaced (its target keeps its text), nothing is left behind, and the automatic file is named
+// with its folder on stderr.
+TEST(CliModes, FigureFilesReplaceASymlinkAndLeaveNoTemporaryFile) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* file;
+  };
+  const Row rows[] = {
+      {{"-e", "plot([1 2], [3 4]); print('fig.svg')"}, "fig.svg"},
+      {{"-o", "out.json", "-e", "plot([1 2], [3 4])"}, "out.json"},
+      {{"-e", "plot([1 2], [3 4])"}, "figure1.png"},
+      {{"-o", "out.pdf", "-e", "plot([1 2], [3 4]); error('late')"}, "out.pdf"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    dir.write("target", "keep");
+    std::filesystem::create_symlink(dir / "target", dir / row.file);
+    const Result r = psens(row.args, "", dir.path);
+    EXPECT_EQ(read_file(dir / "target"), "keep") << row.file;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / row.file)) << row.file;
+    EXPECT_GT(std::filesystem::file_size(dir / row.file), 100u) << row.file;
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.exists();
+    EXPECT_EQ(entries, 2u) << row.file;  // the target and the figure
+    if (std::string(row.file) == "figure1.png") {
+      EXPECT_NE(r.err.find((dir / row.file).string()), std::string::npos) << r.err;
+    }
+  }
+  // A figure that cannot be renamed into place (a folder holds its name) is an error, and it
+  // leaves nothing behind either.
+  TempDir dir;
+  std::filesystem::create_directory(dir / "taken.svg");
+  const Result r = psens({"-e", "plot([1 2], [3 4]); print('taken.svg')"}, "", dir.path);
+  EXPECT_NE(r.err.find("print: cannot write 'taken.svg'"), std::string::npos) << r.err;
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.exists();
+  EXPECT_EQ(entries, 2u);  // the folder and the automatic figure1.png
+}
+
 // Reads from a pseudo-terminal until `want` appears or a few seconds pass.
 bool read_until(int fd, std::string& seen, const std::string& want) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
