@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli_support.hpp"
 #include "host/cli/builtins.hpp"
 #include "host/cli/interpreter.hpp"
 #include "host/cli/session.hpp"
@@ -20,7 +21,6 @@
 #include "host/graphics/render.hpp"
 #include "runtime/error.hpp"
 #include "support.hpp"
-#include "cli_support.hpp"
 
 // Under AddressSanitizer an allocation no machine could make must come back as null (as it does
 // without the sanitizer), so that the out-of-memory path is what runs.
@@ -167,7 +167,8 @@ Child spawn_with_pipes() {
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    execl(PSENS_EXE, PSENS_EXE, static_cast<char*>(nullptr));
+    // -i: the session goes on after an interrupted command, as at the prompt.
+    execl(PSENS_EXE, PSENS_EXE, "-i", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);

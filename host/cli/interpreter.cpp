@@ -721,7 +721,7 @@ std::optional<std::string> Interpreter::user_function_file(const std::string& na
       }
       const std::string path = dir + "/" + name + ".m";
       if (std::filesystem::is_regular_file(path, ec)) {
-        file = dir == "." ? name + ".m" : path;
+        file = std::filesystem::absolute(path, ec).lexically_normal().string();
         break;
       }
     }
