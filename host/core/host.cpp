@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 
+#include "host/core/files.hpp"
 #include "host/graphics/figure.hpp"
 
 namespace psens::host {
@@ -235,10 +236,20 @@ struct Host::Function {
   std::unique_ptr<Plugin> plugin;
 };
 
+namespace {
+std::vector<void (*)(Host&)>& rooms() {
+  static std::vector<void (*)(Host&)> all;
+  return all;
+}
+}  // namespace
+
+BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
+
 Host::Host(std::vector<std::string> plugin_dirs)
     : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
   add_graphics_builtins(*this);
+  for (auto add : rooms()) add(*this);
 }
 
 Host::~Host() = default;
@@ -255,6 +266,7 @@ std::vector<std::string> Host::default_plugin_dirs() {
 }
 
 void Host::add_plugin_dir(std::string dir) {
+  check_file_name(dir, "addpath");
   if (std::find(plugin_dirs_.begin(), plugin_dirs_.end(), dir) == plugin_dirs_.end())
     plugin_dirs_.insert(plugin_dirs_.begin(), std::move(dir));
 }
