@@ -132,7 +132,7 @@ TEST_P(Library, GivesWhatOctaveGives) {
   std::filesystem::current_path(previous, ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, Library, ::testing::Values("numbers"));
+INSTANTIATE_TEST_SUITE_P(Groups, Library, ::testing::Values("numbers", "text", "files"));
 
 }  // namespace
 }  // namespace psens::test
