@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli_support.hpp"
+#include "reference.hpp"
 #include "support.hpp"
 
 namespace psens::test {
@@ -29,8 +30,9 @@ TEST(CliModes, EvalPrintsTheStrainsInFormatLong) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("er = -1.44859375000000", 0), 0u) << r.out;
-  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), -1.44859375e-4, 1e-15)) << r.out;
-  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), -4.34578125e-4, 1e-15)) << r.out;
+  const ReferenceRow half = reference_row("disk_linear_field", "half");
+  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), half.expected.at(0).real(0), 1e-15)) << r.out;
+  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), half.expected.at(1).real(0), 1e-15)) << r.out;
 }
 
 TEST(CliModes, EvalErrorsGoToStderrWithStatusOne) {
@@ -288,6 +290,46 @@ TEST(CliModes, FigureWrittenAtTheEnd) {
   const Result bad = psens({"-o", "/no/such/dir/f.png", "-e", "plot([1 2], [3 4])"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err.rfind("error: ", 0), 0u) << bad.err;
+}
+
+// A figure file is written beside its name and renamed into place: a symlink of that name is
+// replaced (its target keeps its text), nothing is left behind, and the automatic file is named
+// with its folder on stderr.
+TEST(CliModes, FigureFilesReplaceASymlinkAndLeaveNoTemporaryFile) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* file;
+  };
+  const Row rows[] = {
+      {{"-e", "plot([1 2], [3 4]); print('fig.svg')"}, "fig.svg"},
+      {{"-o", "out.json", "-e", "plot([1 2], [3 4])"}, "out.json"},
+      {{"-e", "plot([1 2], [3 4])"}, "figure1.png"},
+      {{"-o", "out.pdf", "-e", "plot([1 2], [3 4]); error('late')"}, "out.pdf"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    dir.write("target", "keep");
+    std::filesystem::create_symlink(dir / "target", dir / row.file);
+    const Result r = psens(row.args, "", dir.path);
+    EXPECT_EQ(read_file(dir / "target"), "keep") << row.file;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / row.file)) << row.file;
+    EXPECT_GT(std::filesystem::file_size(dir / row.file), 100u) << row.file;
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.exists();
+    EXPECT_EQ(entries, 2u) << row.file;  // the target and the figure
+    if (std::string(row.file) == "figure1.png") {
+      EXPECT_NE(r.err.find((dir / row.file).string()), std::string::npos) << r.err;
+    }
+  }
+  // A figure that cannot be renamed into place (a folder holds its name) is an error, and it
+  // leaves nothing behind either.
+  TempDir dir;
+  std::filesystem::create_directory(dir / "taken.svg");
+  const Result r = psens({"-e", "plot([1 2], [3 4]); print('taken.svg')"}, "", dir.path);
+  EXPECT_NE(r.err.find("print: cannot write 'taken.svg'"), std::string::npos) << r.err;
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.exists();
+  EXPECT_EQ(entries, 2u);  // the folder and the automatic figure1.png
 }
 
 // Reads from a pseudo-terminal until `want` appears or a few seconds pass.

@@ -120,6 +120,31 @@ TEST(SessionProgram, AFailedRunWritesTheLastCompleteFigure) {
       << text.str();
 }
 
+// The system reads a name up to a NUL: every name that reaches it is refused whole.
+TEST(FileNames, ANulInANameIsRefused) {
+  TempDir dir;
+  const std::string base = dir.path.string() + "/a";
+  const std::pair<std::string, const char*> rows[] = {
+      {"plot([1 2], [3 4]); print(['" + base + "' 0 'b.png'])", "print: "},
+      {"plot([1 2], [3 4]); print(['" + base + "' 0 '.png'])", "print: "},
+      {"addpath(['" + dir.path.string() + "' 0 'x'])", "addpath: "},
+  };
+  for (const auto& [statements, who] : rows) {
+    Workspace w;
+    const std::string error = w.run(statements);
+    EXPECT_EQ(error.rfind(who, 0), 0u) << statements << ": " << error;
+    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  std::ostringstream out, err;
+  host::Host host;
+  cli::Session session(host, out, err);
+  dir.write("s.m", "disp(1)\n");
+  EXPECT_EQ(session.run_file((dir / "s.m").string() + std::string(1, '\0') + "x"), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("NUL"), std::string::npos) << err.str();
+}
+
 // ---- Ctrl-C ------------------------------------------------------------------------------------
 
 // A running psens with its input, output and errors on pipes or on a terminal.

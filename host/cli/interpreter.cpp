@@ -9,6 +9,7 @@
 #include "host/cli/parser.hpp"
 #include "host/cli/printf.hpp"
 #include "host/cli/values.hpp"
+#include "host/core/files.hpp"
 #include "host/lib/files.hpp"
 #include "runtime/ops.hpp"
 
@@ -139,6 +140,7 @@ void cmd_addpath(Interpreter& in, const std::vector<Matrix>& args) {
   std::vector<std::string> dirs;
   for (const Matrix& a : args) {
     const std::string dir = text_arg("addpath", a);
+    host::check_file_name(dir, "addpath");
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) fail("addpath: " + dir + ": not a directory");
     dirs.push_back(std::filesystem::absolute(dir, ec).lexically_normal().string());

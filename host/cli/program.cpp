@@ -72,8 +72,11 @@ int write_figure_at_end(host::Host& host, const std::string& output, int status,
     err << "error: " << e.message << "\n";
     return 1;
   }
-  if (output.empty())
-    err << "psens: the figure was not written anywhere; wrote it to " << path << "\n";
+  if (output.empty()) {
+    std::error_code ec;
+    err << "psens: the figure was not written anywhere; wrote it to "
+        << std::filesystem::absolute(path, ec).string() << "\n";
+  }
   return status;
 }
 

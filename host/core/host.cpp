@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 
+#include "host/core/files.hpp"
 #include "host/graphics/figure.hpp"
 
 namespace psens::host {
@@ -265,6 +266,7 @@ std::vector<std::string> Host::default_plugin_dirs() {
 }
 
 void Host::add_plugin_dir(std::string dir) {
+  check_file_name(dir, "addpath");
   if (std::find(plugin_dirs_.begin(), plugin_dirs_.end(), dir) == plugin_dirs_.end())
     plugin_dirs_.insert(plugin_dirs_.begin(), std::move(dir));
 }

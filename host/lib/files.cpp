@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/files.hpp"
 #include "host/lib/args.hpp"
 #include "host/lib/library.hpp"
 
@@ -27,46 +28,27 @@ namespace psens::host::lib {
 
 namespace {
 
-// Writes `text` to `path` through a temporary file in the same directory and a rename.
+// Writes `text` to `path` whole or not at all (host/core/files.hpp); with `append`, after what
+// the file holds.
 void write_whole(const char* name, const std::string& path, const std::string& text, bool append) {
+  check_file_name(path, name);
   std::string content;
   if (append) {
     std::ifstream old(path, std::ios::binary);
     if (old) content.assign(std::istreambuf_iterator<char>(old), {});
   }
   content += text;
-  const std::filesystem::path target(path);
-  std::string pattern =
-      (target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path()) /
-      ("." + target.filename().string() + ".XXXXXX");
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0)
-    fail(std::string(name) + ": could not open file " + path +
-         " for writing: " + std::strerror(errno));
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  const int saved = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (ok)
-    ::chmod(
-        pattern.c_str(), 0644 & ~[] {
-          const mode_t m = ::umask(0);
-          ::umask(m);
-          return m;
-        }());
-  if (!ok || std::rename(pattern.c_str(), path.c_str()) != 0) {
-    const int reason = ok ? errno : saved;
-    std::remove(pattern.c_str());
-    fail(std::string(name) + ": could not write file " + path + ": " + std::strerror(reason));
+  try {
+    OutputFile file(path);
+    file.write(content.data(), content.size());
+    file.commit();
+  } catch (const Error& e) {
+    fail(std::string(name) + ": " + e.message);
   }
 }
 
 std::string read_whole(const char* name, const std::string& path) {
+  check_file_name(path, name);
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(std::string(name) + ": unable to open file '" + path + "'");
   return {std::istreambuf_iterator<char>(in), {}};
@@ -275,6 +257,7 @@ void fopen_fn(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const 
   if (plain != "r" && plain != "w" && plain != "a" && plain != "r+" && plain != "w+" &&
       plain != "a+")
     fail("fopen: invalid mode specified");
+  check_file_name(path, "fopen");
   std::FILE* f = std::fopen(path.c_str(), (plain + "b").c_str());
   if (f == nullptr) {
     const std::string reason = std::strerror(errno);
