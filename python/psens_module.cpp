@@ -110,7 +110,10 @@ Matrix to_matrix(py::handle obj, const std::string& where) {
         cplx(PyComplex_RealAsDouble(obj.ptr()), PyComplex_ImagAsDouble(obj.ptr())));
   if (PyLong_Check(obj.ptr())) {  // bool is an int too
     const double v = PyLong_AsDouble(obj.ptr());
-    if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    if (v == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      type_error(where + " is an integer too large for a double.");
+    }
     return Matrix::scalar(v);
   }
   if (py::isinstance<py::array>(obj))
@@ -221,8 +224,8 @@ py::tuple call(const std::string& name, int nargout, const py::args& args) {
 }
 
 // Runs statements in the module's one workspace. Hands back what the statements printed and
-// the value of the last statement: an assignment's (single) variable, or the `ans` an
-// expression statement set; None for anything else.
+// the value of the last statement: an assignment's (single) variable, a variable named alone,
+// or the `ans` an expression statement set; None for anything else.
 py::tuple eval(const std::string& text) {
   State& s = state();
   cli::Interpreter& in = s.interp;
@@ -252,6 +255,9 @@ py::tuple eval(const std::string& text) {
   if (last != nullptr && last->kind == cli::StmtKind::Assign && last->targets.size() == 1 &&
       !last->targets[0].ignore) {
     if (const Matrix* v = in.variable(last->targets[0].name)) value = to_python(*v);
+  } else if (last != nullptr && last->kind == cli::StmtKind::Expr &&
+             last->expr->kind == cli::ExprKind::Name && in.is_variable(last->expr->name)) {
+    value = to_python(*in.variable(last->expr->name));  // a variable shown by its name
   } else if (last != nullptr && last->kind == cli::StmtKind::Expr) {
     const Matrix* a = in.variable("ans");
     if (a != nullptr && (!ans_before || !identical(*ans_before, *a))) value = to_python(*a);

@@ -34,7 +34,7 @@ def call(name, *args, nargout=1):
     Gives None for nargout=0 (a study's Figure when the call drew one), the result itself for
     nargout=1 and a tuple of the results otherwise.
     """
-    values, drew = _psens.call(name, int(nargout), *args)
+    values, drew = _psens.call(name, nargout, *args)
     if nargout == 0:
         return Figure._current() if drew else None
     if nargout == 1:
@@ -44,8 +44,8 @@ def call(name, *args, nargout=1):
 
 def eval(text):
     """Runs psens statements in this module's workspace and returns the value of the last
-    statement (an assignment's variable or an expression's ans; None otherwise). What the
-    statements display goes to sys.stdout."""
+    statement (an assignment's variable, a variable named alone, or the ans an expression
+    set; None otherwise). What the statements display goes to sys.stdout."""
     (out, err), value = _psens.eval(text)
     if out:
         _sys.stdout.write(out)

@@ -1,0 +1,63 @@
+"""Calls are independent: several processes give the bits of one plain loop, and so does the
+Dask example on a local cluster of 4 workers."""
+import concurrent.futures
+import csv
+import multiprocessing
+import os
+import subprocess
+import sys
+
+import pytest
+
+EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
+sys.path.insert(0, EXAMPLES)
+import sweep_dask  # noqa: E402
+
+
+@pytest.fixture(scope="module")
+def designs():
+    return sweep_dask.designs()
+
+
+@pytest.fixture(scope="module")
+def plain_loop(designs):
+    return sweep_dask.sweep_serial(designs)
+
+
+def some(ds):
+    return ds[::37]  # every theory, size, thickness and length still occurs
+
+
+def test_multiprocessing_pool(designs, plain_loop):
+    ctx = multiprocessing.get_context("spawn")
+    with ctx.Pool(3) as pool:
+        parts = pool.map(sweep_dask.evaluate, sweep_dask.chunks_of(some(designs), 6))
+    assert [v for p in parts for v in p] == some(plain_loop)
+
+
+def test_process_pool_executor(designs, plain_loop):
+    with concurrent.futures.ProcessPoolExecutor(3) as ex:
+        parts = list(ex.map(sweep_dask.evaluate, sweep_dask.chunks_of(some(designs), 6)))
+    assert [v for p in parts for v in p] == some(plain_loop)
+
+
+def test_dask_example_on_four_local_workers(designs, plain_loop, tmp_path):
+    out = tmp_path / "sweep.csv"
+    done = subprocess.run([sys.executable, os.path.join(EXAMPLES, "sweep_dask.py"), "--workers",
+                           "4", "--out", str(out)], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    with open(out, newline="") as f:
+        rows = list(csv.DictReader(f))
+    assert len(rows) == len(designs) == 10000
+    for row, d, v in zip(rows, designs, plain_loop):
+        assert [float(row[c]) for c in sweep_dask.COLUMNS[:10]] == list(d)
+        assert complex(float(row["Vout"]), float(row["Vout_imag"])) == v
+
+
+def test_a_scheduler_address_is_used_as_given(designs, plain_loop):
+    from dask.distributed import Client
+
+    with sweep_dask.local_cluster(2) as cluster:
+        assert cluster.scheduler_address.startswith("tcp://127.0.0.1:")
+        with Client(cluster.scheduler_address) as client:
+            assert sweep_dask.sweep_dask(client, some(designs), 8) == some(plain_loop)
