@@ -11,6 +11,7 @@
 
 #include <complex>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -71,13 +72,20 @@ std::string describe(py::handle obj) { return py::str(py::type::of(obj).attr("__
 
 [[noreturn]] void type_error(const std::string& message) { throw py::type_error(message); }
 
-Matrix from_array(const py::array& a, const std::string& where) {
+// Which argument of which call a value is, told only when something is wrong with it.
+struct Where {
+  const std::string& fn;
+  std::size_t k;
+  std::string text() const { return fn + ": argument " + std::to_string(k + 1); }
+};
+
+Matrix from_array(const py::array& a, const Where& at) {
   if (a.ndim() > 2)
-    type_error(where + " has " + std::to_string(a.ndim()) +
+    type_error(at.text() + " has " + std::to_string(a.ndim()) +
                " dimensions; psens takes scalars, vectors and matrices.");
   const char kind = a.dtype().kind();
   if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b' && kind != 'c')
-    type_error(where + " must be numeric, not an array of dtype " +
+    type_error(at.text() + " must be numeric, not an array of dtype " +
                std::string(py::str(a.dtype())) + ".");
   // A vector is a row, as a MATLAB-style host writes [1 2 3].
   const std::size_t m = a.ndim() == 2 ? static_cast<std::size_t>(a.shape(0)) : 1;
@@ -102,41 +110,36 @@ Matrix from_array(const py::array& a, const std::string& where) {
   return v;
 }
 
-Matrix to_matrix(py::handle obj, const std::string& where) {
-  if (py::isinstance<py::str>(obj)) return Matrix::text(obj.cast<std::string>());
-  if (PyFloat_Check(obj.ptr())) return Matrix::scalar(PyFloat_AsDouble(obj.ptr()));
-  if (PyComplex_Check(obj.ptr()))
-    return Matrix::scalar(
-        cplx(PyComplex_RealAsDouble(obj.ptr()), PyComplex_ImagAsDouble(obj.ptr())));
-  if (PyLong_Check(obj.ptr())) {  // bool is an int too
-    const double v = PyLong_AsDouble(obj.ptr());
+Matrix to_matrix(py::handle obj, const Where& at) {
+  PyObject* p = obj.ptr();
+  if (PyFloat_Check(p)) return Matrix::scalar(PyFloat_AS_DOUBLE(p));  // also numpy.float64
+  if (PyUnicode_Check(p)) return Matrix::text(obj.cast<std::string>());
+  if (PyComplex_Check(p))
+    return Matrix::scalar(cplx(PyComplex_RealAsDouble(p), PyComplex_ImagAsDouble(p)));
+  if (PyLong_Check(p)) {  // bool is an int too
+    const double v = PyLong_AsDouble(p);
     if (v == -1.0 && PyErr_Occurred()) {
       PyErr_Clear();
-      type_error(where + " is an integer too large for a double.");
+      type_error(at.text() + " is an integer too large for a double.");
     }
     return Matrix::scalar(v);
   }
-  if (py::isinstance<py::array>(obj))
-    return from_array(py::reinterpret_borrow<py::array>(obj), where);
-  if (py::isinstance<py::list>(obj) || py::isinstance<py::tuple>(obj)) {
+  if (py::isinstance<py::array>(obj)) return from_array(py::reinterpret_borrow<py::array>(obj), at);
+  const py::module_ numpy = py::module_::import("numpy");
+  if (py::isinstance(obj, numpy.attr("generic")))  // a numpy scalar of another kind
+    return from_array(numpy.attr("asarray")(obj).cast<py::array>(), at);
+  if (PyList_Check(p) || PyTuple_Check(p)) {
     py::object a;
     try {
-      a = py::module_::import("numpy").attr("array")(obj);
+      a = numpy.attr("array")(obj);
     } catch (py::error_already_set& e) {
       if (!e.matches(PyExc_ValueError)) throw;
-      type_error(where + " is not a rectangular list of numbers.");
+      type_error(at.text() + " is not a rectangular list of numbers.");
     }
-    return from_array(a.cast<py::array>(), where);
+    return from_array(a.cast<py::array>(), at);
   }
-  type_error(where + " must be a number, a numeric array or a string, not " + describe(obj) + ".");
-}
-
-std::vector<Matrix> to_matrices(const std::string& fn, const py::args& args) {
-  std::vector<Matrix> in;
-  in.reserve(args.size());
-  for (std::size_t k = 0; k < args.size(); ++k)
-    in.push_back(to_matrix(args[k], fn + ": argument " + std::to_string(k + 1)));
-  return in;
+  type_error(at.text() + " must be a number, a numeric array or a string, not " + describe(obj) +
+             ".");
 }
 
 // ---- values out -------------------------------------------------------------------------------
@@ -200,27 +203,102 @@ struct FigureSnapshot {
 
 // ---- calls ------------------------------------------------------------------------------------
 
-struct CallResult {
-  std::vector<Matrix> values;
-  bool drew = false;  // the call changed the figure
-};
-
-py::tuple call(const std::string& name, int nargout, const py::args& args) {
+// A call by name with Python values: None for no outputs (the current Figure when the call drew
+// on it), the value for one, a tuple for several.
+py::object call(const std::string& name, long nargout, PyObject* const* args, std::size_t nargs) {
   State& s = state();
   if (nargout < 0) throw py::value_error(name + ": nargout must not be negative.");
-  std::vector<Matrix> in = to_matrices(name, args);
+  std::vector<Matrix> in;
+  in.reserve(nargs);
+  for (std::size_t k = 0; k < nargs; ++k) in.push_back(to_matrix(args[k], Where{name, k}));
+  std::vector<const Matrix*> ptrs(nargs);
+  for (std::size_t k = 0; k < nargs; ++k) ptrs[k] = &in[k];
+  const int nlhs = nargout > 1000 ? 1000 : static_cast<int>(nargout);  // the host refuses it
+  std::vector<Matrix> out(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
   s.host.figure().mark_written();
-  std::vector<Matrix> out;
   try {
-    out = s.host.call(name, nargout, in);
+    s.host.call(name, nlhs, out.data(), static_cast<int>(nargs), ptrs.data());
   } catch (const host::Error& e) {
     raise_error(e.message);
   }
-  const bool drew = s.host.figure().has_unwritten_changes();
-  out.resize(static_cast<std::size_t>(nargout));
-  py::list values;
-  for (auto& v : out) values.append(to_python(std::move(v)));
-  return py::make_tuple(values, drew);
+  if (nlhs == 0) {
+    if (!s.host.figure().has_unwritten_changes()) return py::none();
+    return py::module_::import("psens.figure").attr("Figure").attr("_current")();
+  }
+  if (nlhs == 1) return to_python(std::move(out[0]));
+  py::tuple values(static_cast<std::size_t>(nlhs));
+  for (int k = 0; k < nlhs; ++k) values[static_cast<std::size_t>(k)] = to_python(std::move(out[k]));
+  return values;
+}
+
+// The one keyword a call takes.
+long nargout_of(PyObject* kwnames, PyObject* const* kwvalues, long fallback) {
+  if (kwnames == nullptr) return fallback;
+  long nargout = fallback;
+  for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(kwnames); ++k) {
+    const std::string key = py::reinterpret_borrow<py::str>(PyTuple_GET_ITEM(kwnames, k));
+    if (key != "nargout") type_error("unexpected keyword argument '" + key + "'.");
+    PyObject* v = kwvalues[k];
+    if (!PyLong_Check(v)) type_error("nargout must be an int, not " + describe(v) + ".");
+    nargout = PyLong_AsLong(v);
+    if (nargout == -1 && PyErr_Occurred()) throw py::error_already_set();
+  }
+  return nargout;
+}
+
+// Python sees each function of the host as a built-in function of its own, with its help
+// text as its docstring; the call goes straight to the host (no Python frame between).
+struct Bound {
+  std::string name, doc;
+  long nargout;
+  PyMethodDef def;
+};
+std::deque<Bound> g_bound;  // a PyMethodDef must stay where it is
+
+template <typename F>
+PyObject* guarded(F&& f) {
+  try {
+    return f().release().ptr();
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (const py::builtin_exception& e) {
+    e.set_error();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+
+PyObject* call_bound(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return guarded([&] {
+    const Bound& b = *static_cast<Bound*>(PyCapsule_GetPointer(self, nullptr));
+    const auto n = static_cast<std::size_t>(PyVectorcall_NARGS(nargsf));
+    return call(b.name, nargout_of(kwnames, args + n, b.nargout), args, n);
+  });
+}
+
+// psens.call(name, *args, nargout=1)
+PyObject* call_by_name(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return guarded([&] {
+    const auto n = static_cast<std::size_t>(PyVectorcall_NARGS(nargsf));
+    if (n == 0 || !PyUnicode_Check(args[0]))
+      type_error("call: the first argument must be the name of a function.");
+    const std::string name = py::reinterpret_borrow<py::str>(args[0]);
+    return call(name, nargout_of(kwnames, args + n, 1), args + 1, n - 1);
+  });
+}
+
+py::object bind_function(py::handle module, std::string name, std::string doc, long nargout) {
+  Bound& b = g_bound.emplace_back(Bound{std::move(name), std::move(doc), nargout, {}});
+  b.def = {b.name.c_str(), reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&call_bound)),
+           METH_FASTCALL | METH_KEYWORDS, b.doc.c_str()};
+  const auto self = py::reinterpret_steal<py::object>(PyCapsule_New(&b, nullptr, nullptr));
+  if (!self) throw py::error_already_set();
+  PyObject* f = PyCFunction_NewEx(&b.def, self.ptr(), module.ptr());
+  if (f == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(f);
 }
 
 // Runs statements in the module's one workspace. Hands back what the statements printed and
@@ -290,8 +368,20 @@ PYBIND11_MODULE(_psens, m) {
         g_state = std::make_unique<State>(std::move(dirs));
       },
       "Starts this process's host with the plug-in folders given (first searched first).");
-  m.def("call", &call,
-        "Calls NAME with nargout outputs; gives ([values], whether the figure changed).");
+  static PyMethodDef call_def = {
+      "call", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&call_by_name)),
+      METH_FASTCALL | METH_KEYWORDS,
+      "call(name, *args, nargout=1)\n\nCalls the psens function NAME with ARGS, asking for NARGOUT "
+      "results:\nNone for nargout=0 (a study's Figure when the call drew one), the result itself "
+      "for\nnargout=1 and a tuple of the results otherwise."};
+  m.add_object("call",
+               py::reinterpret_steal<py::object>(PyCFunction_NewEx(&call_def, nullptr, m.ptr())));
+  m.def(
+      "bind",
+      [m](std::string name, std::string doc, long nargout) {
+        return bind_function(m, std::move(name), std::move(doc), nargout);
+      },
+      "A function of the module that calls NAME, with DOC as its docstring.");
   m.def("eval", &eval, py::arg("text"),
         "Runs statements; gives ((printed, error output), value of the last statement).");
   m.def("functions", &functions, "Every function of the host as (name, help text).");

@@ -28,18 +28,7 @@ _psens._start(Error, [_os.path.normpath(_os.path.join(_os.path.dirname(__file__)
 from .figure import Figure  # noqa: E402
 
 
-def call(name, *args, nargout=1):
-    """Calls the psens function NAME with ARGS, asking for NARGOUT results.
-
-    Gives None for nargout=0 (a study's Figure when the call drew one), the result itself for
-    nargout=1 and a tuple of the results otherwise.
-    """
-    values, drew = _psens.call(name, nargout, *args)
-    if nargout == 0:
-        return Figure._current() if drew else None
-    if nargout == 1:
-        return values[0]
-    return tuple(values)
+call = _psens.call
 
 
 def eval(text):
@@ -71,24 +60,12 @@ def _outputs_of(name, help_text):
     return len([o for o in m.group(1).split(",") if o.strip()])
 
 
-def _make_function(name, help_text):
-    default = _outputs_of(name, help_text)
-
-    def function(*args, nargout=default):
-        return call(name, *args, nargout=nargout)
-
-    function.__name__ = function.__qualname__ = name
-    function.__doc__ = help_text
-    function.__module__ = __name__
-    return function
-
-
 def _export_functions():
     names = []
     for name, help_text in _psens.functions():
         if name.startswith("_") or name in globals():
             continue
-        globals()[name] = _make_function(name, help_text)
+        globals()[name] = _psens.bind(name, help_text, _outputs_of(name, help_text))
         names.append(name)
     return names
 

@@ -50,6 +50,8 @@ def test_bad_values_raise_and_the_host_goes_on(args, error):
 
 @pytest.mark.parametrize("call,error", [
     (lambda: psens.call(123), TypeError),
+    (lambda: psens.call(), TypeError),
+    (lambda: psens.disk_linear_field(1e5, 0, 20e-6, 1e-3, nargin=2), TypeError),
     (lambda: psens.call("nosuch", 1), psens.Error),
     (lambda: psens.call("disk_linear_field", 1, 2, 3, 4, nargout="2"), TypeError),
     (lambda: psens.call("disk_linear_field", 1, 2, 3, 4, nargout=-1), ValueError),

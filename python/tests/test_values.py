@@ -89,3 +89,11 @@ def test_docstrings_are_the_help_texts(run_psens):
         done = run_psens(f"help {name}")
         assert done.returncode == 0, done.stderr
         assert getattr(psens, name).__doc__ + "\n" == done.stdout, name
+
+
+@pytest.mark.parametrize("kind", [int, np.int32, np.int64, np.uint16, np.float32, np.float64,
+                                  np.bool_, lambda v: np.array(v), lambda v: [[v]]])
+def test_numbers_of_every_kind_are_doubles(kind):
+    q, r, h, a = 1, 0, 20e-6, 1e-3  # values every kind holds, bool too
+    want = psens.disk_linear_field(float(q), float(r), h, a)
+    assert psens.disk_linear_field(kind(q), kind(r), h, a) == want
