@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -60,6 +61,15 @@ struct State {
 };
 
 std::unique_ptr<State> g_state;
+
+// One thread at a time uses the host. A thread waits for it with the GIL released, and a call
+// runs with the GIL released, so that other Python threads (a Dask worker's event loop) go on.
+std::mutex g_host_mutex;
+
+std::unique_lock<std::mutex> lock_host() {
+  py::gil_scoped_release nogil;
+  return std::unique_lock<std::mutex>(g_host_mutex);
+}
 
 State& state() {
   if (!g_state) raise_error("psens: the host has not been started.");
@@ -215,15 +225,23 @@ py::object call(const std::string& name, long nargout, PyObject* const* args, st
   for (std::size_t k = 0; k < nargs; ++k) ptrs[k] = &in[k];
   const int nlhs = nargout > 1000 ? 1000 : static_cast<int>(nargout);  // the host refuses it
   std::vector<Matrix> out(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
-  s.host.figure().mark_written();
-  try {
-    s.host.call(name, nlhs, out.data(), static_cast<int>(nargs), ptrs.data());
-  } catch (const host::Error& e) {
-    raise_error(e.message);
+  const auto lock = lock_host();
+  std::optional<std::string> error;
+  bool drew = false;
+  {
+    py::gil_scoped_release nogil;
+    s.host.figure().mark_written();
+    try {
+      s.host.call(name, nlhs, out.data(), static_cast<int>(nargs), ptrs.data());
+    } catch (const host::Error& e) {
+      error = e.message;
+    }
+    drew = s.host.figure().has_unwritten_changes();
   }
+  if (error) raise_error(*error);
   if (nlhs == 0) {
-    if (!s.host.figure().has_unwritten_changes()) return py::none();
-    return py::module_::import("psens.figure").attr("Figure").attr("_current")();
+    if (!drew) return py::none();
+    return py::module_::import("psens.figure").attr("Figure")(FigureSnapshot{s.host.figure()});
   }
   if (nlhs == 1) return to_python(std::move(out[0]));
   py::tuple values(static_cast<std::size_t>(nlhs));
@@ -306,6 +324,7 @@ py::object bind_function(py::handle module, std::string name, std::string doc, l
 // or the `ans` an expression statement set; None for anything else.
 py::tuple eval(const std::string& text) {
   State& s = state();
+  const auto lock = lock_host();
   cli::Interpreter& in = s.interp;
   s.out.str({});
   s.err.str({});
@@ -345,6 +364,7 @@ py::tuple eval(const std::string& text) {
 
 py::list functions() {
   State& s = state();
+  const auto lock = lock_host();
   py::list all;
   for (const host::FunctionInfo& f : s.host.functions()) {
     std::optional<std::string> help = cli::help_text(s.host, f.name);
@@ -385,8 +405,14 @@ PYBIND11_MODULE(_psens, m) {
   m.def("eval", &eval, py::arg("text"),
         "Runs statements; gives ((printed, error output), value of the last statement).");
   m.def("functions", &functions, "Every function of the host as (name, help text).");
-  m.def("plugin_dirs", [] { return state().host.plugin_dirs(); });
-  m.def("current_figure", [] { return FigureSnapshot{state().host.figure()}; });
+  m.def("plugin_dirs", [] {
+    const auto lock = lock_host();
+    return state().host.plugin_dirs();
+  });
+  m.def("current_figure", [] {
+    const auto lock = lock_host();
+    return FigureSnapshot{state().host.figure()};
+  });
 
   py::class_<FigureSnapshot>(m, "FigureSnapshot")
       .def("json", &FigureSnapshot::json)

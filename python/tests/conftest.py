@@ -8,6 +8,12 @@ import numpy as np
 import pytest
 
 
+def pytest_report_header():
+    import psens
+
+    return f"psens module: {psens.__file__}; psens program: {os.environ.get('PSENS_EXE')}"
+
+
 @pytest.fixture(scope="session")
 def psens_exe():
     exe = os.environ.get("PSENS_EXE")

@@ -41,6 +41,12 @@ def test_process_pool_executor(designs, plain_loop):
     assert [v for p in parts for v in p] == some(plain_loop)
 
 
+def test_threads_share_the_host_one_call_at_a_time(designs, plain_loop):
+    with concurrent.futures.ThreadPoolExecutor(4) as ex:
+        parts = list(ex.map(sweep_dask.evaluate, sweep_dask.chunks_of(some(designs), 8)))
+    assert [v for p in parts for v in p] == some(plain_loop)
+
+
 def test_dask_example_on_four_local_workers(designs, plain_loop, tmp_path):
     out = tmp_path / "sweep.csv"
     done = subprocess.run([sys.executable, os.path.join(EXAMPLES, "sweep_dask.py"), "--workers",
