@@ -61,8 +61,11 @@ def write_csv(path, ds, values):
 def local_cluster(workers):
     from dask.distributed import LocalCluster
 
+    # Everything the cluster listens on (scheduler, workers, nannies and their HTTP servers)
+    # stays on the loopback interface.
     return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                        host="127.0.0.1", dashboard_address=None)
+                        host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                        worker_dashboard_address="127.0.0.1:0")
 
 
 def main():

@@ -60,10 +60,40 @@ def test_dask_example_on_four_local_workers(designs, plain_loop, tmp_path):
         assert complex(float(row["Vout"]), float(row["Vout_imag"])) == v
 
 
-def test_a_scheduler_address_is_used_as_given(designs, plain_loop):
+def listening_addresses(pids):
+    """The local addresses of the TCP sockets the processes listen on (from /proc)."""
+    inodes = set()
+    for pid in pids:
+        fd_dir = f"/proc/{pid}/fd"
+        for fd in os.listdir(fd_dir):
+            try:
+                target = os.readlink(os.path.join(fd_dir, fd))
+            except OSError:
+                continue
+            if target.startswith("socket:["):
+                inodes.add(target[8:-1])
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            for line in f.readlines()[1:]:
+                cols = line.split()
+                if cols[3] == "0A" and cols[9] in inodes:  # LISTEN
+                    found.append(cols[1].split(":")[0])
+    return found
+
+
+LOOPBACK = {"0100007F", "00000000000000000000000001000000"}  # 127.0.0.1 and ::1
+
+
+def test_a_scheduler_address_is_used_as_given_and_all_listens_on_loopback(designs, plain_loop):
     from dask.distributed import Client
 
     with sweep_dask.local_cluster(2) as cluster:
         assert cluster.scheduler_address.startswith("tcp://127.0.0.1:")
         with Client(cluster.scheduler_address) as client:
             assert sweep_dask.sweep_dask(client, some(designs), 8) == some(plain_loop)
+            workers = client.run(os.getpid)
+            nannies = client.run(os.getppid)
+            addresses = listening_addresses({os.getpid(), *workers.values(), *nannies.values()})
+    assert len(addresses) >= 5  # the scheduler, two workers and their nannies at least
+    assert set(addresses) <= LOOPBACK, addresses
