@@ -9,6 +9,7 @@
 #include "host/cli/parser.hpp"
 #include "host/cli/printf.hpp"
 #include "host/cli/values.hpp"
+#include "host/core/files.hpp"
 #include "runtime/ops.hpp"
 
 namespace psens::cli {
@@ -131,6 +132,7 @@ void cmd_addpath(Interpreter& in, const std::vector<Matrix>& args) {
   std::vector<std::string> dirs;
   for (const Matrix& a : args) {
     const std::string dir = text_arg("addpath", a);
+    host::check_file_name(dir, "addpath");
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) fail("addpath: " + dir + ": not a directory");
     dirs.push_back(std::filesystem::absolute(dir, ec).lexically_normal().string());
@@ -208,7 +210,9 @@ std::span<const CommandEntry> commands() { return kCommands; }
 // ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
-    : host_(host), out_(out), err_(err) {}
+    : host_(host), out_(out), err_(err) {
+  host_.set_streams(out, err);
+}
 
 const Matrix* Interpreter::variable(const std::string& name) const {
   auto it = vars_.find(name);

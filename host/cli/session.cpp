@@ -98,6 +98,10 @@ int Session::run_eval(std::string_view text) {
 }
 
 int Session::run_file(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    report_error("cannot open script: the file name holds a NUL character.");
+    return finish(1);
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     report_error("cannot open script " + path);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 
+#include "host/core/files.hpp"
 #include "host/graphics/figure.hpp"
 
 namespace psens::host {
@@ -229,13 +230,24 @@ struct Host::Plugin {
 struct Host::Function {
   FunctionInfo info;
   Builtin builtin = nullptr;
+  ValueBuiltin value_builtin = nullptr;
   std::unique_ptr<Plugin> plugin;
 };
+
+namespace {
+std::vector<void (*)(Host&)>& rooms() {
+  static std::vector<void (*)(Host&)> all;
+  return all;
+}
+}  // namespace
+
+BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
 
 Host::Host(std::vector<std::string> plugin_dirs)
     : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
   add_graphics_builtins(*this);
+  for (auto add : rooms()) add(*this);
 }
 
 Host::~Host() = default;
@@ -252,6 +264,7 @@ std::vector<std::string> Host::default_plugin_dirs() {
 }
 
 void Host::add_plugin_dir(std::string dir) {
+  check_file_name(dir, "addpath");
   if (std::find(plugin_dirs_.begin(), plugin_dirs_.end(), dir) == plugin_dirs_.end())
     plugin_dirs_.insert(plugin_dirs_.begin(), std::move(dir));
 }
@@ -260,6 +273,15 @@ void Host::add_builtin(std::string name, Builtin fn, Group group, std::string he
   auto f = std::make_unique<Function>();
   f->info = {name, group, std::move(help)};
   f->builtin = fn;
+  table_[std::move(name)] = std::move(f);
+  sites_.fill(Site{});
+  by_address_.clear();
+}
+
+void Host::add_builtin(std::string name, ValueBuiltin fn, Group group, std::string help) {
+  auto f = std::make_unique<Function>();
+  f->info = {name, group, std::move(help)};
+  f->value_builtin = fn;
   table_[std::move(name)] = std::move(f);
   sites_.fill(Site{});
   by_address_.clear();
@@ -310,7 +332,7 @@ bool Host::is_function(std::string_view name) {
 std::vector<FunctionInfo> Host::functions() {
   std::vector<FunctionInfo> all;
   for (const auto& [name, f] : table_)
-    if (f->builtin != nullptr) all.push_back(f->info);
+    if (f->builtin != nullptr || f->value_builtin != nullptr) all.push_back(f->info);
   for (const auto& dir : plugin_dirs_) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
@@ -374,7 +396,7 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   OutputGuard guard{plhs, slots};
   if (f.plugin) {
     f.plugin->entry(nlhs, plhs, nrhs, const_cast<const mxArray**>(prhs));
-  } else {
+  } else if (f.builtin != nullptr) {
     const Matrix* in[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) in[k] = &prhs[k]->value;
     // Only a call wider than a body makes pays for a heap array.
@@ -389,6 +411,18 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
     }
     f.builtin(*this, nlhs, out, nrhs, in);
     for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out[k])).release();
+  } else {
+    // A plug-in reaches a built-in over language values with numbers, and takes numbers back.
+    std::vector<Value> in_values;
+    std::vector<const Value*> in;
+    in_values.reserve(static_cast<std::size_t>(nrhs));
+    for (int k = 0; k < nrhs; ++k) in_values.emplace_back(prhs[k]->value);
+    for (const Value& v : in_values) in.push_back(&v);
+    std::vector<Value> out(static_cast<std::size_t>(slots));
+    f.value_builtin(*this, nlhs, out.data(), nrhs, in.data());
+    for (int k = 0; k < slots; ++k)
+      plhs[k] = make_array(Matrix(out[static_cast<std::size_t>(k)].numbers(f.info.name.c_str())))
+                    .release();
   }
   guard.done = true;
 }
@@ -475,19 +509,45 @@ void Host::call_values(const char* name, int nlhs, int nrhs, const psensArrayInf
   }
 }
 
-void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
-                int line) {
+Host::Function& Host::function_of(std::string_view name) {
   // A caller from C++ often passes the same characters again too; only the small table keeps
   // their address (any number of callers' buffers would pile up in the map).
   Site& site = site_of(name.data());
-  Function* f = nullptr;
-  if (site.function != nullptr && site.name == name.data() && site.function->info.name == name) {
-    f = site.function;
-  } else {
-    f = find(name);
-    if (f == nullptr) undefined(name);
-    site = {name.data(), f};
+  if (site.function != nullptr && site.name == name.data() && site.function->info.name == name)
+    return *site.function;
+  Function* f = find(name);
+  if (f == nullptr) undefined(name);
+  site = {name.data(), f};
+  return *f;
+}
+
+void Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
+                int line) {
+  Function& f = function_of(name);
+  if (f.value_builtin == nullptr) {
+    if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+      fail(std::string(name) + ": too many arguments for a call.");
+    const Matrix* numbers[kMaxArgs];
+    for (int k = 0; k < nrhs; ++k) numbers[k] = &in[k]->numbers(f.info.name.c_str());
+    const int slots = nlhs > 0 ? nlhs : 1;
+    std::vector<Matrix> results(static_cast<std::size_t>(slots));
+    call(name, nlhs, results.data(), nrhs, numbers, line);
+    for (int k = 0; k < slots; ++k) out[k] = Value(std::move(results[static_cast<std::size_t>(k)]));
+    return;
   }
+  if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+    fail(std::string(name) + ": too many arguments for a call.");
+  if (counting_) count(f, line);
+  check_interrupt();
+  Scope scope(*this);
+  const int slots = nlhs > 0 ? nlhs : 1;
+  for (int k = 0; k < slots; ++k) out[k] = Value();
+  f.value_builtin(*this, nlhs, out, nrhs, in);
+}
+
+void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
+                int line) {
+  Function* f = &function_of(name);
   if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
     fail(std::string(name) + ": too many arguments for a call.");
   if (counting_) count(*f, line);
