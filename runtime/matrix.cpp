@@ -133,6 +133,21 @@ void Matrix::free_block(double* p, std::size_t doubles) noexcept {
   ::operator delete(p);
 }
 
+Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im, bool complex) {
+  if (m == 1 && n == 1)  // most values: no storage to fill
+    return im != nullptr || complex ? Matrix::scalar(cplx(re[0], im != nullptr ? im[0] : 0.0))
+                                    : Matrix::scalar(re[0]);
+  // Storage that the copies below write whole is not cleared first.
+  Matrix v =
+      im != nullptr || !complex ? Matrix::uninitialized(m, n, im != nullptr) : Matrix(m, n, true);
+  const std::size_t bytes = v.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(v.re(), re, bytes);
+    if (im != nullptr) std::memcpy(v.im(), im, bytes);
+  }
+  return v;
+}
+
 char char_of(double code) {
   // A code that no int holds (NaN, Inf, huge) is no character: it reads as 0.
   if (!(std::fabs(code) < 2147483648.0)) return '\0';

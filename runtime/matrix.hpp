@@ -148,6 +148,11 @@ class Matrix {
   double* heap_ = nullptr;        // numel() real parts, then numel() imaginary parts if complex
 };
 
+// An m-by-n value holding a copy of the m*n real parts at re and, when im is not null, of the
+// imaginary parts; `complex` gives a value with no im an imaginary part of zeros.
+Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im,
+                  bool complex = false);
+
 // The character a text element's code stands for (the low byte of the code, as to_string reads
 // it); 0 for a code no int holds, such as NaN or Inf.
 char char_of(double code);

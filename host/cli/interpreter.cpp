@@ -287,7 +287,7 @@ void Interpreter::exec_expression(const Stmt& s) {
   if ((e.kind == ExprKind::Name || e.kind == ExprKind::NameIndex) && !is_variable(e.name)) {
     static const std::vector<ExprPtr> none;
     Call c = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, e.line);
-    if (!c.produced) return;
+    if (c.produced == 0) return;
     vars_["ans"] = std::move(c.values[0]);
     if (s.print) show("ans", vars_["ans"]);
     return;
@@ -340,8 +340,9 @@ void Interpreter::exec_assign(const Stmt& s) {
     } else {
       static const std::vector<ExprPtr> none;
       Call c = call(rhs.name, nlhs, rhs.kind == ExprKind::Name ? none : rhs.args, rhs.line);
+      if (c.produced == 0) fail("value on right hand side of assignment is undefined");
       values = std::move(c.values);
-      if (!c.produced) fail("value on right hand side of assignment is not defined");
+      values.resize(static_cast<std::size_t>(std::min(c.produced, nlhs)));
     }
   } else {
     if (nlhs > 1) fail("Too many output arguments.");
@@ -431,7 +432,7 @@ void Interpreter::exec_command(const Stmt& s) {
   std::vector<const Matrix*> args;
   for (const Matrix& w : words) args.push_back(&w);
   Call c = call_values(s.name, command, 0, args.data(), args.size(), s.line);
-  if (!c.produced) return;
+  if (c.produced == 0) return;
   vars_["ans"] = std::move(c.values[0]);
   if (s.print) show("ans", vars_["ans"]);
 }
@@ -458,14 +459,14 @@ Matrix Interpreter::eval(const Expr& e) {
       if (const Matrix* v = variable(e.name)) return *v;
       static const std::vector<ExprPtr> none;
       Call c = call(e.name, 1, none, e.line);
-      if (!c.produced) fail("value on right hand side of assignment is not defined");
+      if (c.produced == 0) fail("value on right hand side of assignment is undefined");
       return std::move(c.values[0]);
     }
     case ExprKind::NameIndex: {
       auto it = vars_.find(e.name);
       if (it != vars_.end()) return eval_index(it->second, e.args, 0);
       Call c = call(e.name, 1, e.args, e.line);
-      if (!c.produced) fail(e.name + ": returns no value");
+      if (c.produced == 0) fail("value on right hand side of assignment is undefined");
       return std::move(c.values[0]);
     }
     case ExprKind::Index: {
@@ -617,16 +618,6 @@ Matrix Interpreter::eval_index(const Matrix& value, const std::vector<ExprPtr>& 
 // A call that asks for no output cannot tell "handed back nothing" from "handed back []" by the
 // value alone: a plug-in that hands back nothing (a study) and a graphics function (plot)
 // leave an empty slot, so an empty value from them means no value.
-bool Interpreter::hands_back_nothing(const std::string& name, const Matrix& first) {
-  if (!(first.rows() == 0 && first.cols() == 0 && !first.is_complex() && !first.is_text()))
-    return false;
-  if (builtin_groups_.empty())
-    for (const host::FunctionInfo& f : host_.functions())
-      if (f.group != host::Group::Plugin) builtin_groups_[f.name] = f.group;
-  auto it = builtin_groups_.find(name);
-  return it == builtin_groups_.end() || it->second == host::Group::Graphics;
-}
-
 Interpreter::Call Interpreter::call(const std::string& name, int nlhs,
                                     const std::vector<ExprPtr>& args, int line) {
   const Command command = command_of(name);
@@ -663,12 +654,10 @@ Interpreter::Call Interpreter::call_values(const std::string& name, Command comm
     copies.reserve(nargs);
     for (std::size_t k = 0; k < nargs; ++k) copies.push_back(*args[k]);
     command(*this, copies);
-    c.produced = false;
     return c;
   }
   c.values.resize(static_cast<std::size_t>(std::max(nlhs, 1)));
-  host_.call(name, nlhs, c.values.data(), static_cast<int>(nargs), args, line);
-  if (nlhs == 0 && hands_back_nothing(name, c.values[0])) c.produced = false;
+  c.produced = host_.call(name, nlhs, c.values.data(), static_cast<int>(nargs), args, line);
   return c;
 }
 

@@ -66,7 +66,7 @@ class Interpreter {
   };
   struct Call {
     std::vector<Matrix> values;
-    bool produced = true;  // false when the function handed back nothing (a study, a plot)
+    int produced = 0;  // how many outputs the function handed back (none: a study, a plot)
   };
 
   Flow exec_block(const Block& block);
@@ -91,7 +91,6 @@ class Interpreter {
   // `command` is the session command of that name, or null for a function of the host.
   Call call_values(const std::string& name, Command command, int nlhs, const Matrix* const* args,
                    std::size_t nargs, int line);
-  bool hands_back_nothing(const std::string& name, const Matrix& first);
   [[noreturn]] void undefined(const std::string& name) const;
 
   void show(const std::string& name, const Matrix& value);
@@ -101,7 +100,6 @@ class Interpreter {
   std::ostream& err_;
   std::unordered_map<std::string, Matrix> vars_;
   std::vector<EndContext> ends_;
-  std::unordered_map<std::string, host::Group> builtin_groups_;  // filled on first need
   Format format_ = Format::Short;
   int line_ = 0;
   volatile std::sig_atomic_t* interrupt_ = nullptr;
