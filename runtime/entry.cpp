@@ -45,10 +45,22 @@ bool is_sparse(const mxArray* a) {
 #endif
 }
 
+// Octave's MEX layer hands an N-d array on as m-by-(the product of the other extents); the
+// bodies know matrices only.
+bool is_nd(const mxArray* a) {
+#ifdef PSENS_FOREIGN_MEX
+  return mxGetNumberOfDimensions(a) > 2;
+#else
+  (void)a;
+  return false;
+#endif
+}
+
 [[noreturn]] void refuse(const mxArray* input, const Signature& sig, int k) {
   const char* what = input == nullptr   ? "some other kind of value"
                      : mxIsChar(input)  ? "text"
                      : is_sparse(input) ? "a sparse matrix"
+                     : is_nd(input)     ? "an N-d array"
                                         : "some other kind of value";
   raise(std::string(sig.name) + ": argument " + std::to_string(k + 1) + " (" + sig.inputs[k] +
         ") must be a numeric matrix, not " + what + ".");
@@ -58,7 +70,7 @@ bool is_sparse(const mxArray* a) {
 // throughout.
 Matrix value_of(const mex::ArrayInfo& a, const mxArray* input, bool complex_version,
                 const Signature& sig, int k) {
-  if (!a.is_double || is_sparse(input)) refuse(input, sig, k);
+  if (!a.is_double || is_sparse(input) || is_nd(input)) refuse(input, sig, k);
   return from_parts(a.m, a.n, a.pr, a.pi, complex_version);
 }
 
@@ -77,6 +89,18 @@ void mccReturnFirstValue(mxArray** slot, const Var& v, const Signature& sig) {
 }
 
 void mccReturnValue(mxArray** slot, const Var& v, const Signature& sig) { hand_back(slot, v, sig); }
+
+std::string help_text(const Signature& sig, const char* about) {
+  auto list = [](const char* const* names, int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += (k > 0 ? ", " : "") + std::string(names[k]);
+    return text;
+  };
+  std::string line;
+  if (sig.max_outputs == 1) line = std::string(sig.outputs[0]) + " = ";
+  if (sig.max_outputs > 1) line = "[" + list(sig.outputs, sig.max_outputs) + "] = ";
+  return line + sig.name + "(" + list(sig.inputs, sig.max_inputs) + ")\n\n" + about;
+}
 
 void bind(const Signature& sig, Body real_version, Body complex_version, int nlhs, mxArray* plhs[],
           int nrhs, const mxArray* prhs[]) {

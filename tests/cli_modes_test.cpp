@@ -57,6 +57,38 @@ TEST(CliModes, EvalErrorsGoToStderrWithStatusOne) {
   }
 }
 
+// A NUL stops nothing silently, in any mode; an error shows control bytes escaped and a long
+// token or line cut short.
+TEST(CliModes, ControlBytesAndLongTokensInErrors) {
+  using namespace std::string_literals;
+  TempDir dir;
+  dir.write("nul.m", "disp(1)\n\0\nerror('x')\n"s);
+  const Result script = psens({(dir / "nul.m").string()});
+  EXPECT_EQ(script.status, 1);
+  EXPECT_EQ(script.out, "");
+  EXPECT_NE(script.err.find("at line 2, column 1: invalid character '\\x00'"), std::string::npos)
+      << script.err;
+
+  const Result piped = psens({}, "disp(1)\0 disp(2)\ndisp(3)\n"s);
+  EXPECT_EQ(piped.out, "3\n");
+  EXPECT_NE(piped.err.find("at line 1, column 8: invalid character '\\x00'"), std::string::npos)
+      << piped.err;
+
+  EXPECT_EQ(psens({"-e", "x = 1 \x01 2"}).err,
+            "error: parse error at line 1, column 7: invalid character '\\x01'\n"
+            "    x = 1 \\x01 2\n"
+            "          ^\n");
+
+  const std::string digits(100000, '7');
+  for (const std::string& text :
+       {"x = " + digits + "q", "x = 1 " + digits, "y = " + digits + " 1"}) {
+    const Result r = psens({"-e", text});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("..."), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 300);
+  }
+}
+
 TEST(CliModes, ExitStatus) {
   EXPECT_EQ(psens({"-e", "x = 1;"}).status, 0);
   EXPECT_EQ(psens({"-e", "exit(3)"}).status, 3);
@@ -182,6 +214,19 @@ TEST(CliModes, HelpForEveryFunction) {
     EXPECT_EQ(r.status, 0) << row.name;
     EXPECT_NE(r.out.find(row.expected), std::string::npos) << row.name << ":\n" << r.out;
   }
+  // Plug-ins that carry no help, and one that does not load, are listed by name and do not stop
+  // the index.
+  const Result others = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help"});
+  EXPECT_EQ(others.status, 0) << others.err;
+  EXPECT_NE(others.out.find("\nOther plug-ins:\n  arrays_then_error\n  calls_with_null\n"
+                            "  destroys_input\n  empty_error\n  entry_probe\n  hands_back_input\n"
+                            "  no_outputs\n  no_result\n  throws_exception\n  wrong_version\n"),
+            std::string::npos)
+      << others.out;
+  EXPECT_NE(others.out.find("  [eps_r, eps_t] = disk_linear_field(q, r, h, a)\n"),
+            std::string::npos);
+  const Result bare = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help no_outputs"});
+  EXPECT_EQ(bare.out, "no_outputs is a plug-in without a help text.\n") << bare.err;
 }
 
 TEST(CliModes, StudyPlotTypedAtThePromptIsPrinted) {

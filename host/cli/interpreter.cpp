@@ -161,14 +161,28 @@ void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {
   throw ExitRequest{status};
 }
 
-struct CommandEntry {
-  std::string_view name;  // compared by length first: most names are no command
-  Interpreter::Command fn;
-};
 constexpr CommandEntry kCommands[] = {
-    {"disp", cmd_disp},   {"fprintf", cmd_fprintf}, {"format", cmd_format},   {"who", cmd_who},
-    {"clear", cmd_clear}, {"help", cmd_help},       {"addpath", cmd_addpath}, {"error", cmd_error},
-    {"exit", cmd_exit},   {"quit", cmd_exit},
+    {"disp", cmd_disp, "disp(x)  shows x without its name"},
+    {"fprintf", cmd_fprintf,
+     R"(fprintf(format, args...)  prints the arguments by a format
+fprintf(1, format, args...)  the same (1 is the standard output, 2 the error output)
+
+Conversions: %d %i %u %f %e %g %x %o %c %s and %% with flags (- + space 0 #), a width and a
+precision, e.g. %8.3f or %-10s; escapes \n \t \\. The elements of all arguments are taken
+in order, and the format is used again while elements remain.)"},
+    {"format", cmd_format,
+     "format long  shows 16 significant digits\n"
+     "format short  shows 5 significant digits (the default); format alone resets it"},
+    {"who", cmd_who, "who  lists the variables"},
+    {"clear", cmd_clear,
+     "clear  removes every variable; clear x y  removes x and y\n"
+     "clear a*  removes the variables whose names start with a"},
+    {"help", cmd_help, "help  lists the functions; help NAME  shows how to call NAME"},
+    {"addpath", cmd_addpath,
+     "addpath(dir) or addpath dir  searches dir for plug-ins first (as psens --path dir does)"},
+    {"error", cmd_error, "error(format, args...)  raises an error with the formatted message"},
+    {"exit", cmd_exit, "exit, exit(status)  ends psens with the exit status (default 0)"},
+    {"quit", cmd_exit, "quit, quit(status)  ends psens, as exit"},
 };
 
 Interpreter::Command command_of(const std::string& name) {
@@ -187,6 +201,8 @@ Matrix narrowed(Matrix m) {
 bool is_empty_brackets(const Expr& e) { return e.kind == ExprKind::Matrix && e.rows.empty(); }
 
 }  // namespace
+
+std::span<const CommandEntry> commands() { return kCommands; }
 
 // ---- the interpreter
 // ------------------------------------------------------------------------------
@@ -615,9 +631,6 @@ Matrix Interpreter::eval_index(const Matrix& value, const std::vector<ExprPtr>& 
 // ---- calls
 // -----------------------------------------------------------------------------------------
 
-// A call that asks for no output cannot tell "handed back nothing" from "handed back []" by the
-// value alone: a plug-in that hands back nothing (a study) and a graphics function (plot)
-// leave an empty slot, so an empty value from them means no value.
 Interpreter::Call Interpreter::call(const std::string& name, int nlhs,
                                     const std::vector<ExprPtr>& args, int line) {
   const Command command = command_of(name);

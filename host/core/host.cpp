@@ -41,6 +41,23 @@ constexpr int kMaxArgs = 64;
 
 using MexFunction = void (*)(int, mxArray*[], int, const mxArray*[]);
 using MexVersion = const char* (*)();
+using PluginText = const char* (*)();
+
+// A plug-in's own group and help text (psensGroup, psensHelp), when it exports them.
+FunctionInfo info_of_plugin(std::string name, void* handle) {
+  FunctionInfo info{std::move(name), Group::Plugin, ""};
+  auto text = [&](const char* symbol) {
+    auto fn = reinterpret_cast<PluginText>(dlsym(handle, symbol));
+    const char* t = fn != nullptr ? fn() : nullptr;
+    return std::string(t != nullptr ? t : "");
+  };
+  const std::string group = text("psensGroup");
+  if (group == "Strain") info.group = Group::Strain;
+  if (group == "Sensor") info.group = Group::Sensor;
+  if (group == "Studies") info.group = Group::Studies;
+  info.help = text("psensHelp");
+  return info;
+}
 
 // A function name is an identifier; anything else could reach outside the plug-in directories.
 bool is_identifier(std::string_view name) {
@@ -195,7 +212,7 @@ Host::Function* Host::load_plugin(std::string_view name) {
     plugin->entry = reinterpret_cast<MexFunction>(dlsym(plugin->handle, "mexFunction"));
     if (plugin->entry == nullptr) fail(std::string(name) + ": " + path + " has no mexFunction.");
     auto f = std::make_unique<Function>();
-    f->info = {std::string(name), Group::Plugin, ""};
+    f->info = info_of_plugin(std::string(name), plugin->handle);
     f->plugin = std::move(plugin);
     Function* raw = f.get();
     table_[std::string(name)] = std::move(f);
@@ -223,8 +240,14 @@ std::vector<FunctionInfo> Host::functions() {
       if (p.extension() != kPluginExtension) continue;
       const std::string name = p.stem().string();
       if (!is_identifier(name)) continue;
-      if (std::none_of(all.begin(), all.end(), [&](const auto& i) { return i.name == name; }))
+      if (std::any_of(all.begin(), all.end(), [&](const auto& i) { return i.name == name; }))
+        continue;
+      // Loaded to read its group and help; one that does not load is listed by name alone.
+      try {
+        if (const Function* f = find(name)) all.push_back(f->info);
+      } catch (const Error&) {
         all.push_back({name, Group::Plugin, ""});
+      }
     }
   }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "host/core/balance.hpp"
+#include "host/core/builtin_table.hpp"
 #include "host/core/host.hpp"
 #include "runtime/ops.hpp"
 
@@ -213,12 +214,7 @@ void builtin_roots(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const 
 }  // namespace
 
 void add_math_builtins(Host& host) {
-  struct Entry {
-    const char* name;
-    Builtin fn;
-    const char* help;
-  };
-  static const Entry entries[] = {
+  static constexpr BuiltinEntry kBuiltins[] = {
       {"cos", elementary<Cos>, "y = cos(x)  cosine of each element (radians); complex-aware"},
       {"sin", elementary<Sin>, "y = sin(x)  sine of each element (radians); complex-aware"},
       {"cosh", elementary<Cosh>, "y = cosh(x)  hyperbolic cosine of each element"},
@@ -230,7 +226,7 @@ void add_math_builtins(Host& host) {
       {"roots", builtin_roots,
        "r = roots(c)  roots of the polynomial c(1)*x^(n-1) + ... + c(n), as a column"},
   };
-  for (const auto& e : entries) host.add_builtin(e.name, e.fn, Group::Builtins, e.help);
+  add_builtins(host, Group::Builtins, kBuiltins);
 }
 
 }  // namespace psens::host

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/builtin_table.hpp"
 #include "host/core/host.hpp"
 #include "host/graphics/figure.hpp"
 #include "host/graphics/render.hpp"
@@ -157,12 +158,7 @@ void clf(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const*) {
 }  // namespace
 
 void add_graphics_builtins(Host& host) {
-  struct Entry {
-    const char* name;
-    Builtin fn;
-    const char* help;
-  };
-  static const Entry entries[] = {
+  static constexpr BuiltinEntry kBuiltins[] = {
       {"plot", plot,
        "plot(x, y, spec, ...)  draws y against x (pairs of vectors of equal length), each pair "
        "optionally styled by a line spec such as 'r', 'c-.' or 'b^'; plot(y) draws y against "
@@ -177,7 +173,7 @@ void add_graphics_builtins(Host& host) {
       {"figure", figure, "figure  starts a new, empty figure"},
       {"clf", clf, "clf  clears the figure"},
   };
-  for (const auto& e : entries) host.add_builtin(e.name, e.fn, Group::Graphics, e.help);
+  add_builtins(host, Group::Graphics, kBuiltins);
 }
 
 }  // namespace psens::host
