@@ -118,7 +118,7 @@ void panel_membrane_b_by_rows(const Var& x, const Var& h, const Var& a, const Va
   // 1-by-1 statement does (the real 0 it starts from enters as 0 + 0i).
   cplx sum_x(0.0, 0.0), sum_y(0.0, 0.0);
   auto take_in = [](cplx& sum, const Matrix& terms) {
-    for (std::size_t k = 0; k < terms.numel(); ++k) sum = scalar_fast::minus(sum, terms.at(k));
+    for (std::size_t k = 0; k < terms.numel(); ++k) sum -= terms.at(k);
   };
   Matrix cos_x, cos_y;
   Matrix poly(1, kModes), i2_j2(1, kModes);

@@ -451,6 +451,7 @@ Matrix mccMultiply(const Matrix& a, const Matrix& b) {
 }
 
 Matrix mtimes(const Matrix& a, const Matrix& b) {
+  if (a.is_scalar() || b.is_scalar()) return times(a, b);  // what both forms do for it
   if (!a.is_complex() && !b.is_complex()) return mccRealMatrixMultiply(a, b);
   return mccMultiply(a, b);
 }
@@ -472,6 +473,7 @@ Matrix mccRightDivide(const Matrix& a, const Matrix& b) {
 }
 
 Matrix mrdivide(const Matrix& a, const Matrix& b) {
+  if (b.is_scalar()) return rdivide(a, b);  // what both forms do for it
   if (!a.is_complex() && !b.is_complex()) return mccRealRightDivide(a, b);
   return mccRightDivide(a, b);
 }
@@ -599,13 +601,6 @@ cplx mcmDivide(cplx a, cplx b) {
   if (b.imag() == 0.0) return {a.real() / b.real(), a.imag() / b.real()};
   return a / b;
 }
-
-namespace scalar_fast {
-cplx plus(cplx x, cplx y) { return x + y; }
-cplx minus(cplx x, cplx y) { return x - y; }
-cplx times(cplx x, cplx y) { return x * y; }
-cplx rdivide(cplx x, cplx y) { return mcmDivide(x, y); }
-}  // namespace scalar_fast
 
 double mcmDivideRealpart(cplx a, cplx b) { return mcmDivide(a, b).real(); }
 double mcmDivideImagPart(cplx a, cplx b) { return mcmDivide(a, b).imag(); }
