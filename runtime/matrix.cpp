@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "runtime/error.hpp"
@@ -47,9 +48,18 @@ Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* 
 }
 
 char char_of(double code) {
-  // A code that no int holds (NaN, Inf, huge) is no character: it reads as 0.
-  if (!(std::fabs(code) < 2147483648.0)) return '\0';
-  return static_cast<char>(static_cast<int>(code));
+  if (!(code >= 0 && code <= 255) || code != std::floor(code)) return '?';
+  return static_cast<char>(static_cast<unsigned char>(code));
+}
+
+std::string size_text(std::size_t m, std::size_t n) {
+  return std::to_string(m) + "x" + std::to_string(n);
+}
+
+std::string nonconformant_text(std::string_view op, std::size_t m1, std::size_t n1, std::size_t m2,
+                               std::size_t n2) {
+  return std::string(op) + ": nonconformant arguments (op1 is " + size_text(m1, n1) + ", op2 is " +
+         size_text(m2, n2) + ")";
 }
 
 void Matrix::allocate_heap(bool zeroed) {

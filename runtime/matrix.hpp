@@ -144,8 +144,15 @@ class Matrix {
 Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im,
                   bool complex = false);
 
-// The character a text element's code stands for (the low byte of the code, as to_string reads
-// it); 0 for a code no int holds, such as NaN or Inf.
+// The character a text element's code stands for; '?' for a code that is no character (NaN, a
+// fraction, below 0 or above 255).
 char char_of(double code);
+
+// "2x3": a size as messages show it.
+std::string size_text(std::size_t m, std::size_t n);
+inline std::string size_text(const Matrix& a) { return size_text(a.rows(), a.cols()); }
+// "OP: nonconformant arguments (op1 is 1x2, op2 is 1x3)", as Octave words a size mismatch.
+std::string nonconformant_text(std::string_view op, std::size_t m1, std::size_t n1, std::size_t m2,
+                               std::size_t n2);
 
 }  // namespace psens

@@ -14,10 +14,6 @@ namespace psens {
 
 namespace {
 
-std::string size_text(const Matrix& a) {
-  return std::to_string(a.rows()) + "x" + std::to_string(a.cols());
-}
-
 [[noreturn]] void nonconformant(const char* op, const Matrix& a, const Matrix& b) {
   raise(std::string(kDimensionsMustAgree) + " (operator " + op + ": " + size_text(a) + " and " +
         size_text(b) + ")");

@@ -43,10 +43,6 @@ Matrix from_array(const mxArray* a, const char* name) {
   return from_parts(i.m, i.n, i.pr, i.pi);
 }
 
-std::string size_of(const Matrix& m) {
-  return std::to_string(m.rows()) + "x" + std::to_string(m.cols());
-}
-
 }  // namespace
 
 // The arrays made here belong to the running call: the host frees them if an error ends it, so
@@ -69,7 +65,7 @@ void mccCallMATLAB(int nlhs, Matrix out[], int nrhs, const Matrix* const in[], c
 }
 
 cplx mccImportScalar(const Matrix& result, const char* context) {
-  if (!result.is_scalar()) raise("Expected a 1-by-1 result, got " + size_of(result) + context);
+  if (!result.is_scalar()) raise("Expected a 1-by-1 result, got " + size_text(result) + context);
   return result.at(0);
 }
 
