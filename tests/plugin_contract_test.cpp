@@ -102,7 +102,7 @@ TEST_F(PluginContract, OutputsNotProducedAreReportedAndNotAssigned) {
 
   Workspace w;
   w.host.add_plugin_dir(PSENS_TEST_PLUGIN_DIR);
-  EXPECT_EQ(w.run("x = no_result()"), "value on right hand side of assignment is undefined");
+  EXPECT_EQ(w.run("x = no_result()"), "value on right hand side of assignment is not defined");
   EXPECT_EQ(w.run("[a, b] = hands_back_input(1)"), "element number 2 undefined in return list");
   EXPECT_EQ(w.run("no_result(1)"), "");
   EXPECT_EQ(w.out.str(), "");

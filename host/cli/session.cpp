@@ -98,6 +98,10 @@ int Session::run_eval(std::string_view text) {
 }
 
 int Session::run_file(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    report_error("cannot open script: the file name holds a NUL character.");
+    return finish(1);
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     report_error("cannot open script " + path);
@@ -109,7 +113,7 @@ int Session::run_file(const std::string& path) {
   return finish(exit_status_ ? *exit_status_ : ok ? 0 : 1);
 }
 
-int Session::run_interactive(LineReader& reader) {
+int Session::run_interactive(LineReader& reader, bool stop_at_error) {
   std::string pending;  // an entry that goes on over several lines
   for (;;) {
     out_.flush();
@@ -117,7 +121,7 @@ int Session::run_interactive(LineReader& reader) {
     if (!line) {
       if (!pending.empty()) {
         // The input ended inside an unfinished entry: say what is missing.
-        run_text(pending, "");
+        if (!run_text(pending, "") && stop_at_error) return finish(1);
       }
       break;
     }
@@ -133,6 +137,7 @@ int Session::run_interactive(LineReader& reader) {
     } catch (const ParseError& e) {
       if (e.incomplete) continue;  // a matrix or a block that goes on on the next line
       report_parse_error(e, pending, "");
+      if (stop_at_error) return finish(1);
       pending.clear();
       continue;
     }
@@ -142,6 +147,7 @@ int Session::run_interactive(LineReader& reader) {
       interp_.run(program);
     } catch (const host::Error& e) {
       report_error(e.message);
+      if (stop_at_error) return finish(1);
     } catch (const ExitRequest& x) {
       return finish(x.status);
     }

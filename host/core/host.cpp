@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <new>
 
+#include "host/core/files.hpp"
 #include "host/graphics/figure.hpp"
 
 namespace psens::host {
@@ -153,13 +154,24 @@ struct Host::Plugin {
 struct Host::Function {
   FunctionInfo info;
   Builtin builtin = nullptr;
+  ValueBuiltin value_builtin = nullptr;
   std::unique_ptr<Plugin> plugin;
 };
+
+namespace {
+std::vector<void (*)(Host&)>& rooms() {
+  static std::vector<void (*)(Host&)> all;
+  return all;
+}
+}  // namespace
+
+BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
 
 Host::Host(std::vector<std::string> plugin_dirs)
     : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
   add_graphics_builtins(*this);
+  for (auto add : rooms()) add(*this);
 }
 
 Host::~Host() = default;
@@ -176,6 +188,7 @@ std::vector<std::string> Host::default_plugin_dirs() {
 }
 
 void Host::add_plugin_dir(std::string dir) {
+  check_file_name(dir, "addpath");
   if (std::find(plugin_dirs_.begin(), plugin_dirs_.end(), dir) == plugin_dirs_.end())
     plugin_dirs_.insert(plugin_dirs_.begin(), std::move(dir));
 }
@@ -184,6 +197,13 @@ void Host::add_builtin(std::string name, Builtin fn, Group group, std::string he
   auto f = std::make_unique<Function>();
   f->info = {name, group, std::move(help)};
   f->builtin = fn;
+  table_[std::move(name)] = std::move(f);
+}
+
+void Host::add_builtin(std::string name, ValueBuiltin fn, Group group, std::string help) {
+  auto f = std::make_unique<Function>();
+  f->info = {name, group, std::move(help)};
+  f->value_builtin = fn;
   table_[std::move(name)] = std::move(f);
 }
 
@@ -232,7 +252,7 @@ bool Host::is_function(std::string_view name) {
 std::vector<FunctionInfo> Host::functions() {
   std::vector<FunctionInfo> all;
   for (const auto& [name, f] : table_)
-    if (f->builtin != nullptr) all.push_back(f->info);
+    if (f->builtin != nullptr || f->value_builtin != nullptr) all.push_back(f->info);
   for (const auto& dir : plugin_dirs_) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
@@ -294,18 +314,66 @@ struct Host::Frame {
   Frame& operator=(const Frame&) = delete;
 };
 
-int Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
-               int line) {
+Host::Function& Host::function_of(std::string_view name) {
   Function* f = find(name);
   if (f == nullptr) undefined(name);
-  if (counting_) count(*f, line);
-  Frame frame(*this, *f, nlhs, nrhs);
+  return *f;
+}
+
+namespace {
+
+// What a built-in hands back: every output asked for, or one; a graphics function draws and
+// hands back a value only when asked for one.
+int produced_by(const FunctionInfo& f, int nlhs) {
+  return nlhs == 0 && f.group == Group::Graphics ? 0 : (nlhs > 0 ? nlhs : 1);
+}
+
+}  // namespace
+
+int Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
+               int line) {
+  Function& f = function_of(name);
+  if (counting_) count(f, line);
+  Frame frame(*this, f, nlhs, nrhs);
   const int slots = nlhs > 0 ? nlhs : 1;
-  if (f->plugin) return run_plugin(*f, frame.arena, nlhs, out, nrhs, in);
-  for (int k = 0; k < slots; ++k) out[k] = Matrix();
-  f->builtin(*this, nlhs, out, nrhs, in);
-  // A graphics function draws; it hands back a value only when asked for one.
-  return nlhs == 0 && f->info.group == Group::Graphics ? 0 : slots;
+  if (f.plugin) return run_plugin(f, frame.arena, nlhs, out, nrhs, in);
+  if (f.builtin != nullptr) {
+    for (int k = 0; k < slots; ++k) out[k] = Matrix();
+    f.builtin(*this, nlhs, out, nrhs, in);
+    return produced_by(f.info, nlhs);
+  }
+  // A built-in over language values, reached with numbers: its results come back as numbers.
+  std::vector<Value> in_values;
+  in_values.reserve(static_cast<std::size_t>(nrhs));
+  for (int k = 0; k < nrhs; ++k) in_values.emplace_back(*in[k]);
+  std::vector<const Value*> in_ptrs;
+  for (const Value& v : in_values) in_ptrs.push_back(&v);
+  std::vector<Value> results(static_cast<std::size_t>(slots));
+  f.value_builtin(*this, nlhs, results.data(), nrhs, in_ptrs.data());
+  for (int k = 0; k < slots; ++k)
+    out[k] = Matrix(results[static_cast<std::size_t>(k)].numbers(f.info.name.c_str()));
+  return produced_by(f.info, nlhs);
+}
+
+int Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
+               int line) {
+  Function& f = function_of(name);
+  const int slots = nlhs > 0 ? nlhs : 1;
+  if (f.value_builtin == nullptr) {
+    if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+      fail(std::string(name) + ": too many arguments for a call.");
+    const Matrix* numbers[kMaxArgs];
+    for (int k = 0; k < nrhs; ++k) numbers[k] = &in[k]->numbers(f.info.name.c_str());
+    std::vector<Matrix> results(static_cast<std::size_t>(slots));
+    const int produced = call(name, nlhs, results.data(), nrhs, numbers, line);
+    for (int k = 0; k < slots; ++k) out[k] = Value(std::move(results[static_cast<std::size_t>(k)]));
+    return produced;
+  }
+  if (counting_) count(f, line);
+  Frame frame(*this, f, nlhs, nrhs);
+  for (int k = 0; k < slots; ++k) out[k] = Value();
+  f.value_builtin(*this, nlhs, out, nrhs, in);
+  return produced_by(f.info, nlhs);
 }
 
 int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs,

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
+#include "host/core/value.hpp"
 #include "runtime/matrix.hpp"
 #include "runtime/mex_api.h"
 
@@ -35,6 +39,7 @@ namespace psens::host {
 // plug-in can swallow it by accident.
 struct Error {
   std::string message;
+  std::string identifier;  // "component:what" when the raiser gave one (error(id, ...))
 };
 
 [[noreturn]] void fail(std::string message);
@@ -67,7 +72,18 @@ class Arena {
 // A built-in: nlhs outputs requested (out holds max(nlhs, 1) slots), nrhs inputs.
 using Builtin = void (*)(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]);
 
-enum class Group : std::uint8_t { Strain, Sensor, Studies, Builtins, Graphics, Plugin };
+enum class Group : std::uint8_t {
+  Strain,
+  Sensor,
+  Studies,
+  Builtins,
+  Numbers,
+  Text,
+  Files,
+  Solvers,
+  Graphics,
+  Plugin
+};
 
 struct FunctionInfo {
   std::string name;
@@ -89,6 +105,8 @@ class Host {
   const std::vector<std::string>& plugin_dirs() const { return plugin_dirs_; }
 
   void add_builtin(std::string name, Builtin fn, Group group, std::string help);
+  // A built-in over language values (cells, structs, handles, logicals).
+  void add_builtin(std::string name, ValueBuiltin fn, Group group, std::string help);
 
   // Calls `name` by name, the one way every caller reaches a function: `out` has room for
   // max(nlhs, 1) values; returns how many outputs the callee produced (out[0 .. produced - 1]),
@@ -97,6 +115,10 @@ class Host {
            int line = 0);
   // The same call with its inputs and outputs as lists (max(nlhs, 1) outputs).
   std::vector<Matrix> call(std::string_view name, int nlhs, const std::vector<Matrix>& in);
+  // The same call over language values: a Matrix function gets the numbers of its arguments (a
+  // cell, struct or handle is an error naming it) and its results come back as numbers or text.
+  int call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
+           int line = 0);
 
   // Whether `name` is a built-in or a loadable plug-in.
   bool is_function(std::string_view name);
@@ -113,6 +135,23 @@ class Host {
   // The figure the graphics functions draw on (host/graphics/figure.hpp).
   graphics::Figure& figure() { return *figure_; }
   const graphics::Figure& figure() const { return *figure_; }
+
+  // Where built-ins write what they show (toc, warnings): the session's streams once it sets them.
+  std::ostream& out() { return *out_; }
+  std::ostream& err() { return *err_; }
+  void set_streams(std::ostream& out, std::ostream& err) {
+    out_ = &out;
+    err_ = &err;
+  }
+
+  // State a room of built-ins keeps per host (the random generator, the open files, the figures),
+  // made on first use and freed with the host, so that two hosts never share it.
+  template <class T>
+  T& state() {
+    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 
   // Makes this host the one that mexCallMATLAB reaches while the scope lives; arrays made in the
   // scope outside of any call belong to it.
@@ -135,6 +174,8 @@ class Host {
   struct Function;
   struct Frame;
   Function* find(std::string_view name);
+  // The function a call reaches (an error when there is none).
+  Function& function_of(std::string_view name);
   Function* load_plugin(std::string_view name);
   // The function a call by name from a plug-in reaches (an error when there is none).
   int run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs,
@@ -153,6 +194,16 @@ class Host {
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
   std::unique_ptr<graphics::Figure> figure_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  std::ostream* out_ = &std::cout;
+  std::ostream* err_ = &std::cerr;
+};
+
+// The rooms of built-ins above the core (host/lib, host/graphics) add their registration here
+// when the host library loads, with a static BuiltinRoom; every new host then registers them, and
+// the core needs to know none of them.
+struct BuiltinRoom {
+  explicit BuiltinRoom(void (*add)(Host&));
 };
 
 // Asks the running command to stop: the next call by name raises "Interrupted." instead of

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/core/builtin_table.hpp"
+#include "host/core/files.hpp"
 #include "host/core/host.hpp"
 #include "host/graphics/figure.hpp"
 #include "host/graphics/render.hpp"
@@ -136,6 +137,7 @@ void print(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   if (nrhs != 1) fail("print: takes exactly one file name, e.g. print('strain.png').");
   const std::string path = text_arg("print", *in[0], "file name");
   if (path.empty()) fail("print: the file name is empty.");
+  check_file_name(path, "print");
   try {
     graphics::write_figure(host.figure(), path);
   } catch (const Error& e) {
