@@ -200,6 +200,12 @@ Matrix narrowed(Matrix m) {
   return m;
 }
 
+// The groups that plug-ins are listed in; every other group holds built-ins.
+bool is_plugin_group(host::Group g) {
+  return g == host::Group::Strain || g == host::Group::Sensor || g == host::Group::Studies ||
+         g == host::Group::Plugin;
+}
+
 bool is_empty_brackets(const Expr& e) { return e.kind == ExprKind::Matrix && e.rows.empty(); }
 
 }  // namespace
@@ -642,8 +648,7 @@ bool Interpreter::hands_back_nothing(const std::string& name, const Matrix& firs
     return false;
   if (builtin_groups_.empty())
     for (const host::FunctionInfo& f : host_.functions())
-      if (f.group == host::Group::Builtins || f.group == host::Group::Graphics)
-        builtin_groups_[f.name] = f.group;
+      if (!is_plugin_group(f.group)) builtin_groups_[f.name] = f.group;
   auto it = builtin_groups_.find(name);
   return it == builtin_groups_.end() || it->second == host::Group::Graphics;
 }
