@@ -1,5 +1,5 @@
-// What the built-ins of host/lib share: their table entry (host/core/builtin_table.hpp), and the
-// checks of argument counts and kinds, worded as Octave words them and naming the function.
+// What the built-ins of host/lib share: the checks of argument counts and
+// kinds, worded as Octave words them and naming the function.
 #pragma once
 
 #include <cmath>
