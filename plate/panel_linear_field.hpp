@@ -34,7 +34,7 @@ constexpr int kTerms = 26;  // m = 1, 3, ..., 51
 // of the first statement that needs its values. A and B are read as far as they go; the loop's
 // own reads fail for a term they do not hold.
 struct Values {
-  Matrix lx, cos_lx, tanh_a, cosh_ly, cosh_a, sinh_ly, cosh_b, cos_my, cosh_mx, sinh_mx, tanh_b;
+  Matrix lx, ly, cos_lx, tanh_a, cosh_ly, cosh_a, sinh_ly, cosh_b, cos_my, cosh_mx, sinh_mx, tanh_b;
 };
 
 // v(1), v(3), ... as far as v goes (at most to v(51)), with v's kind.
@@ -66,11 +66,10 @@ Values values(const Matrix& a, const Matrix& x, const Matrix& A, const Matrix& B
     return side_by_side<kTerms>(
         [&](int j) { return f(rdivide(Matrix::scalar((2 * j - 1) * pi), a)); });
   };
-  const Matrix ly = over_terms([&](const Matrix& lambda) { return lambda * y; });
-  const Matrix ly_one = all_at_once ? one_value(ly) : Matrix();
-  auto centre = [&](auto f) { return all_at_once ? f(ly_one) : once_for_all(ly, f); };
-
   Values v;
+  const Matrix ly = over_terms([&](const Matrix& lambda) { return lambda * y; });
+  v.ly = all_at_once ? one_value(ly) : ly;
+  auto centre = [&](auto f) { return all_at_once ? f(v.ly) : once_for_all(ly, f); };
   v.lx = over_terms([&](const Matrix& lambda) { return lambda * x; });
   v.cos_lx = cosine<K>(v.lx, 34);
   const Matrix alpha = odd_elements(A), beta = odd_elements(B);
@@ -166,7 +165,7 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
     const Matrix m2 = power(m, Matrix::scalar(2.0));
     const Matrix lambda = rdivide(m * pi, a);
     const Matrix lambda2 = square(lambda), &mu2 = lambda2;  // mu_m is lambda_m: b is a
-    const Matrix ly = lambda * y;
+    const Matrix ly = term(&panel::Values::ly);             // lambda_m y
 
     // What the statements of a term share, formed once: alpha_m tanh(alpha_m) and the
     // centre-line products in S1 to S4, the moment factors of S3/S4 and S5/S6.
