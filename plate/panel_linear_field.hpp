@@ -53,16 +53,12 @@ inline Matrix odd_elements(const Matrix& v) {
 // all terms (and kept as one 1-by-1 value when the terms are 1 by 1); the square's B holds the
 // parameters of A, whose cosh and tanh then serve both.
 template <class K>
-Values values(const Matrix& a, const Matrix& x, const Matrix& A, const Matrix& B, double y,
-              bool all_at_once) {
+Values values(const Matrix& a, const Matrix& lambda_row, const Matrix& x, const Matrix& A,
+              const Matrix& B, double y, bool all_at_once) {
   const double pi = mcmPi();
-  // f(lambda_m) of every term side by side; 1-by-1 terms take the row of lambda_m at once.
+  // f(lambda_m) of every term side by side; 1-by-1 terms take lambda_row, the row of all lambda_m.
   auto over_terms = [&](auto f) {
-    if (all_at_once) {
-      Matrix m(1, kTerms);
-      for (int j = 0; j < kTerms; ++j) m.re()[j] = 2 * j + 1;
-      return f(rdivide(m * pi, a));
-    }
+    if (all_at_once) return f(lambda_row);
     return side_by_side<kTerms>(
         [&](int j) { return f(rdivide(Matrix::scalar((2 * j - 1) * pi), a)); });
   };
@@ -129,7 +125,10 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
   for (int first = 0; first < panel::kTerms; first += width) {
     // lines 32, 34, 40, 45: what the statements of the pass's terms read, in the loop's order;
     // the first term evaluates the elementary values of all of them, once x is read.
-    Matrix m(1, width), alpha(1, width, is_complex_kind<K>), beta = alpha, E_m = alpha, F_m = alpha;
+    Matrix m(1, width);
+    for (int j = 0; j < width; ++j) m.re()[j] = 2 * (first + j) + 1;
+    const Matrix lambda = rdivide(m * pi, a);
+    Matrix alpha(1, width, is_complex_kind<K>), beta = alpha, E_m = alpha, F_m = alpha;
     auto put = [](Matrix& row, int j, K v) {
       if constexpr (is_complex_kind<K>) {
         row.re()[j] = v.real();
@@ -140,10 +139,9 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
     };
     for (int j = 0; j < width; ++j) {
       const int k = 2 * (first + j) + 1;
-      m.re()[j] = k;
       put(alpha, j, element<K>(use(A, 32), k));
       put(beta, j, element<K>(use(B, 32), k));
-      if (!all) all = panel::values<K>(a, use(x, 34), A, B, y, all_at_once);
+      if (!all) all = panel::values<K>(a, lambda, use(x, 34), A, B, y, all_at_once);
       put(E_m, j, element<K>(use(E, 40), k));
       put(F_m, j, element<K>(use(F, 45), k));
     }
@@ -163,7 +161,6 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
     const Matrix s_m = power(Matrix::scalar(cplx(-1.0, 0.0)), (m - 1.0) * 0.5);
     const Matrix s_m5 = rdivide(s_m, power(m, Matrix::scalar(5.0)));
     const Matrix m2 = power(m, Matrix::scalar(2.0));
-    const Matrix lambda = rdivide(m * pi, a);
     const Matrix lambda2 = square(lambda), &mu2 = lambda2;  // mu_m is lambda_m: b is a
     const Matrix ly = term(&panel::Values::ly);             // lambda_m y
 
