@@ -184,7 +184,7 @@ struct OutputGuard {
 
 }  // namespace
 
-void fail(std::string message) { throw Error{std::move(message)}; }
+void fail(std::string message) { throw Error{std::move(message), {}}; }
 
 void request_interrupt() noexcept { g_interrupt.store(true); }
 void clear_interrupt() noexcept { g_interrupt.store(false); }
