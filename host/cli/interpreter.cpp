@@ -913,7 +913,7 @@ void Interpreter::assign_chain(Value& base, bool exists, const std::vector<Acces
     case Accessor::DynField: {
       const std::string name = a.kind == Accessor::Field ? a.field : field_name(*a.args[0]);
       if (exists && !base.is_struct() && !(base.is_double() && base.empty()))
-        fail("invalid use of a N_-D array in indexed assignment");
+        fail(base.kind_name() + " cannot be indexed with .");
       if (!exists || !base.is_struct()) base = Value(StructArray());
       if (base.numel() != 1)
         fail("invalid number of elements on RHS of a struct array field assignment");
