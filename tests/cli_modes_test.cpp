@@ -255,16 +255,20 @@ TEST(CliModes, HelpForEveryFunction) {
     EXPECT_NE(r.out.find(row.expected), std::string::npos) << row.name << ":\n" << r.out;
   }
   // Plug-ins that carry no help, and one that does not load, are listed by name and do not stop
-  // the index.
+  // the index; one of a group the index does not have is listed among the other plug-ins.
   const Result others = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help"});
   EXPECT_EQ(others.status, 0) << others.err;
-  EXPECT_NE(others.out.find("\nOther plug-ins:\n  entry_probe\n  no_outputs\n  wrong_version\n"),
+  EXPECT_NE(others.out.find("\nOther plug-ins:\n  [version, copy] = entry_probe(x, y, z)\n"
+                            "  no_outputs\n  wrong_version\n"),
             std::string::npos)
       << others.out;
   EXPECT_NE(others.out.find("  [eps_r, eps_t] = disk_linear_field(q, r, h, a)\n"),
             std::string::npos);
   const Result bare = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help no_outputs"});
   EXPECT_EQ(bare.out, "no_outputs is a plug-in without a help text.\n") << bare.err;
+  const Result probe = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help entry_probe"});
+  EXPECT_EQ(probe.out,
+            "[version, copy] = entry_probe(x, y, z)\n\nTells which version of a body ran.\n");
 }
 
 TEST(CliModes, StudyPlotTypedAtThePromptIsPrinted) {
