@@ -530,9 +530,13 @@ void Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Va
     const Matrix* numbers[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) numbers[k] = &in[k]->numbers(f.info.name.c_str());
     const int slots = nlhs > 0 ? nlhs : 1;
-    std::vector<Matrix> results(static_cast<std::size_t>(slots));
-    call(name, nlhs, results.data(), nrhs, numbers, line);
-    for (int k = 0; k < slots; ++k) out[k] = Value(std::move(results[static_cast<std::size_t>(k)]));
+    // Most calls hand back a few values: their room is on the stack.
+    constexpr int kInlineResults = 4;
+    Matrix inline_results[kInlineResults];
+    std::vector<Matrix> wide_results(slots > kInlineResults ? static_cast<std::size_t>(slots) : 0);
+    Matrix* results = slots > kInlineResults ? wide_results.data() : inline_results;
+    call(name, nlhs, results, nrhs, numbers, line);
+    for (int k = 0; k < slots; ++k) out[k] = Value(std::move(results[k]));
     return;
   }
   if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
