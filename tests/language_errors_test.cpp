@@ -62,3 +62,30 @@ TEST(LanguageErrors, TheRecursionLimitIsReachedWithoutExhaustingTheStack) {
 
 }  // namespace
 }  // namespace psens::test
+
+namespace psens::test {
+namespace {
+
+// A NAME.m in the current folder or a --path folder comes before a plug-in or built-in of the
+// same name, as Octave's load path orders them; help shows its comment block and help lists it.
+TEST(LanguagePath, UserFunctionsComeFirstAndHelpShowsThem) {
+  TempDir here, extra;
+  here.write("piezo.m", "function r = piezo(varargin)\n  r = 'piezo.m here';\nend\n");
+  extra.write(
+      "cos.m",
+      "function r = cos(x)\n% COS  the folder's own cosine\nr = 'cos.m on the path';\nend\n");
+  const std::string dir = std::filesystem::canonical(extra.path).string();
+  const Result r = psens(
+      {"--path", dir, "-e", "disp(piezo(1, 2, 3)); disp(cos(0)); help cos; help"}, "", here.path);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, r.out.find("psens functions")),
+            "piezo.m here\ncos.m on the path\n'cos' is a function from the file " + dir +
+                "/cos.m\n\n COS  the folder's own cosine\n\n");
+  EXPECT_NE(r.out.find("Functions in " + dir + ":\n  cos\n"), std::string::npos) << r.out;
+  // Without the files, the plug-in and the built-in answer.
+  const Result plain = psens({"-e", "disp(cos(0))"});
+  EXPECT_EQ(plain.out, "1\n");
+}
+
+}  // namespace
+}  // namespace psens::test
