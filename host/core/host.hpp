@@ -22,10 +22,6 @@ struct mxArray_tag {
   psens::Matrix value;
 };
 
-namespace psens::host::graphics {
-class Figure;
-}
-
 namespace psens::host {
 
 // The one exception type of the host: mexErrMsgTxt and every host error throw it, the top of a
@@ -107,10 +103,6 @@ class Host {
   // The line numbers of the calls by name that `name` received, in order (when counting).
   const std::vector<int>& call_lines(std::string_view name) const;
 
-  // The figure the graphics functions draw on (host/graphics/figure.hpp).
-  graphics::Figure& figure() { return *figure_; }
-  const graphics::Figure& figure() const { return *figure_; }
-
   // Where built-ins write what they show (toc, warnings): the session's streams once it sets them.
   std::ostream& out() { return *out_; }
   std::ostream& err() { return *err_; }
@@ -177,7 +169,6 @@ class Host {
   bool counting_ = false;
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
-  std::unique_ptr<graphics::Figure> figure_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
   std::ostream* out_ = &std::cout;
   std::ostream* err_ = &std::cerr;
@@ -198,8 +189,6 @@ void clear_interrupt() noexcept;
 
 // Registers cos, cosh, sinh, tanh, sin, exp, log, sqrt and roots.
 void add_math_builtins(Host& host);
-// Registers plot, xlabel, ylabel, title, legend, print, figure and clf.
-void add_graphics_builtins(Host& host);
 
 // An owned MEX array.
 struct ArrayDeleter {
