@@ -16,6 +16,7 @@
 #include "host/cli/values.hpp"
 #include "host/core/files.hpp"
 #include "host/lib/files.hpp"
+#include "host/lib/solvers.hpp"
 #include "runtime/ops.hpp"
 
 namespace psens::cli {
@@ -399,6 +400,66 @@ Args cmd_cellfun(Interpreter& in, int nargout, Args& args) {
   return map_elements(in, "cellfun", true, nargout, args);
 }
 
+// optimset('Name', value, ...): the options as a struct; optimset(old, 'Name', value) updates.
+Args cmd_optimset(Interpreter&, int, Args& args) {
+  std::size_t k = 0;
+  StructArray s;
+  if (!args.empty() && args[0].is_struct()) s = args[k++].structure();
+  if ((args.size() - k) % 2 != 0) fail("optimset: PAR/VAL arguments must come in pairs");
+  for (; k < args.size(); k += 2) {
+    const std::string name = text_arg("optimset", args[k]);
+    std::size_t f = s.add_field(name);
+    s.at(0, f) = args[k + 1];
+  }
+  return {Value(std::move(s))};
+}
+
+// A number an options struct holds under `name`, or `fallback`.
+double option(const Value* options, const char* name, double fallback) {
+  if (options == nullptr) return fallback;
+  const StructArray& s = options->structure();
+  const std::ptrdiff_t f = s.field(name);
+  if (f < 0 || s.at(0, static_cast<std::size_t>(f)).empty()) return fallback;
+  const Value& v = s.at(0, static_cast<std::size_t>(f));
+  if (!v.is_array() || v.is_char() || v.numel() != 1)
+    fail(std::string("optimset: ") + name + " must be a number");
+  return v.matrix().real(0);
+}
+
+// fminbnd(f, a, b), fminbnd(f, a, b, options): [x, fval, info] by Brent's method (TolX 1e-4).
+Args cmd_fminbnd(Interpreter& in, int nargout, Args& args) {
+  if (args.size() < 3 || args.size() > 4) fail("Invalid call to fminbnd");
+  if (nargout > 3) fail("fminbnd: function called with too many outputs");
+  const Value f = function_arg("fminbnd", args[0]);
+  auto bound = [&](const Value& v) {
+    if (!v.is_array() || v.is_char() || v.numel() != 1 || v.matrix().is_complex())
+      fail("fminbnd: the bounds A and B must be real scalars");
+    return v.matrix().real(0);
+  };
+  const double a = bound(args[1]), b = bound(args[2]);
+  if (!(a <= b)) fail("fminbnd: the lower bound cannot be greater than the upper one");
+  const Value* options = nullptr;
+  if (args.size() == 4 && !args[3].empty()) {
+    if (!args[3].is_struct()) fail("fminbnd: OPTIONS must be a struct made by optimset");
+    options = &args[3];
+  }
+  host::lib::MinimumOptions o;
+  o.tol_x = option(options, "TolX", o.tol_x);
+  o.max_iter = static_cast<int>(option(options, "MaxIter", o.max_iter));
+  o.max_fun_evals = static_cast<int>(option(options, "MaxFunEvals", o.max_fun_evals));
+  const host::lib::Minimum m = host::lib::fminbnd(
+      [&](double x) {
+        const std::vector<Value> r =
+            in.call_handle(f, 1, std::vector<Value>{Value(Matrix::scalar(x))});
+        if (r.empty() || !r[0].is_array() || r[0].is_char() || r[0].numel() != 1 ||
+            r[0].matrix().is_complex())
+          fail("fminbnd: the function must give a real scalar");
+        return r[0].matrix().real(0);
+      },
+      a, b, o);
+  return {Value(Matrix::scalar(m.x)), Value(Matrix::scalar(m.fval)), Value(Matrix::scalar(m.info))};
+}
+
 Args cmd_arrayfun(Interpreter& in, int nargout, Args& args) {
   return map_elements(in, "arrayfun", false, nargout, args);
 }
@@ -504,6 +565,11 @@ in order, and the format is used again while elements remain.)"},
      "[...] = feval(f, args...)  calls f (a function handle or a function's name) with args"},
     {"func2str", cmd_func2str, "s = func2str(f)  the text of a function handle"},
     {"str2func", cmd_str2func, "f = str2func(name)  a handle to the function name"},
+    {"optimset", cmd_optimset,
+     "o = optimset('TolX', 1e-8, ...)  solver options as a struct; optimset(o, ...) updates o"},
+    {"fminbnd", cmd_fminbnd,
+     "[x, fval, info] = fminbnd(f, a, b, options)  the minimum of f on [a, b] by Brent's\n"
+     "method (golden section and parabolic steps); options TolX (1e-4), MaxIter, MaxFunEvals"},
     {"cellfun", cmd_cellfun,
      "[a, ...] = cellfun(f, c, ...)  f over the elements of cells c, ...; the results in "
      "arrays,\nor in cells with 'UniformOutput', false"},
