@@ -400,6 +400,79 @@ Args cmd_cellfun(Interpreter& in, int nargout, Args& args) {
   return map_elements(in, "cellfun", true, nargout, args);
 }
 
+// strsplit(s), strsplit(s, d), strsplit(s, {d1, d2}), with 'CollapseDelimiters', false: the
+// pieces between the delimiters (a blank by default) as a cell row; runs of delimiters count
+// once unless told, as in Octave.
+Args cmd_strsplit(Interpreter&, int, Args& args) {
+  if (args.empty() || args.size() > 4) fail("Invalid call to strsplit");
+  if (!args[0].is_char() || args[0].rows() > 1) fail("strsplit: S and DEL must be string values");
+  const std::string s = text_of(args[0].matrix());
+  std::vector<std::string> delimiters{" "};
+  std::size_t k = 1;
+  if (args.size() > 1 && !(args.size() == 3 && args[1].is_char())) {
+    delimiters.clear();
+    if (args[1].is_char()) {
+      delimiters.push_back(text_of(args[1].matrix()));
+    } else if (args[1].is_cell()) {
+      for (const Value& d : args[1].cell().items) {
+        if (!d.is_char()) fail("strsplit: S and DEL must be string values");
+        delimiters.push_back(text_of(d.matrix()));
+      }
+    } else {
+      fail("strsplit: S and DEL must be string values");
+    }
+    k = 2;
+  }
+  bool collapse = true;
+  if (args.size() - k == 2) {
+    std::string name = text_arg("strsplit", args[k]);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name != "collapsedelimiters") fail("strsplit: invalid parameter name, '" + name + "'");
+    const Value& v = args[k + 1];
+    if (!v.is_array() || v.numel() != 1) fail("strsplit: COLLAPSEDELIMITERS must be a scalar");
+    collapse = v.matrix().real(0) != 0;
+  } else if (args.size() != k) {
+    fail("Invalid call to strsplit");
+  }
+  for (std::string& d : delimiters)  // escapes as Octave reads them in a delimiter
+    for (std::size_t at; (at = d.find("\\t")) != std::string::npos;) d.replace(at, 2, "\t");
+  std::vector<std::string> pieces{""};
+  bool last_was_delimiter = false;
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t longest = 0;
+    for (const std::string& d : delimiters)
+      if (!d.empty() && d.size() > longest && s.compare(at, d.size(), d) == 0) longest = d.size();
+    if (longest > 0) {
+      if (!(collapse && last_was_delimiter)) pieces.emplace_back();
+      last_was_delimiter = true;
+      at += longest;
+    } else {
+      pieces.back() += s[at++];
+      last_was_delimiter = false;
+    }
+  }
+  CellArray c(1, pieces.size());
+  for (std::size_t j = 0; j < pieces.size(); ++j) c.items[j] = Value(Matrix::text(pieces[j]));
+  return {Value(std::move(c))};
+}
+
+// strjoin(c), strjoin(c, d): the texts of a cell joined, a blank (or d) between them.
+Args cmd_strjoin(Interpreter&, int, Args& args) {
+  if (args.empty() || args.size() > 2) fail("Invalid call to strjoin");
+  if (!args[0].is_cell()) fail("Invalid call to strjoin");
+  const std::string d = args.size() > 1 ? text_arg("strjoin", args[1]) : " ";
+  std::string r;
+  const auto& items = args[0].cell().items;
+  for (std::size_t j = 0; j < items.size(); ++j) {
+    if (!items[j].is_char() && !items[j].empty())
+      fail("strjoin: CSTR must be a cell array of strings");
+    if (j) r += d;
+    r += text_of(items[j].matrix());
+  }
+  return {Value(Matrix::text(r))};
+}
+
 // optimset('Name', value, ...): the options as a struct; optimset(old, 'Name', value) updates.
 Args cmd_optimset(Interpreter&, int, Args& args) {
   std::size_t k = 0;
@@ -565,6 +638,10 @@ in order, and the format is used again while elements remain.)"},
      "[...] = feval(f, args...)  calls f (a function handle or a function's name) with args"},
     {"func2str", cmd_func2str, "s = func2str(f)  the text of a function handle"},
     {"str2func", cmd_str2func, "f = str2func(name)  a handle to the function name"},
+    {"strsplit", cmd_strsplit,
+     "c = strsplit(s, d)  the pieces of s between delimiters d (a blank; a cell of several),\n"
+     "as a cell row; runs of delimiters count once unless 'CollapseDelimiters', false"},
+    {"strjoin", cmd_strjoin, "s = strjoin(c, d)  the texts of cell c joined by d (a blank)"},
     {"optimset", cmd_optimset,
      "o = optimset('TolX', 1e-8, ...)  solver options as a struct; optimset(o, ...) updates o"},
     {"fminbnd", cmd_fminbnd,
