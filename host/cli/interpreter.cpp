@@ -12,6 +12,7 @@
 #include "host/cli/help.hpp"
 #include "host/cli/parser.hpp"
 #include "host/cli/printf.hpp"
+#include "host/cli/save_load.hpp"
 #include "host/cli/value_ops.hpp"
 #include "host/cli/values.hpp"
 #include "host/core/files.hpp"
@@ -473,6 +474,15 @@ Args cmd_strjoin(Interpreter&, int, Args& args) {
   return {Value(Matrix::text(r))};
 }
 
+Args cmd_save(Interpreter& in, int, Args& args) {
+  save_variables(in, args);
+  return {};
+}
+
+Args cmd_load(Interpreter& in, int nargout, Args& args) {
+  return load_variables(in, nargout, args);
+}
+
 // optimset('Name', value, ...): the options as a struct; optimset(old, 'Name', value) updates.
 Args cmd_optimset(Interpreter&, int, Args& args) {
   std::size_t k = 0;
@@ -642,6 +652,12 @@ in order, and the format is used again while elements remain.)"},
      "c = strsplit(s, d)  the pieces of s between delimiters d (a blank; a cell of several),\n"
      "as a cell row; runs of delimiters count once unless 'CollapseDelimiters', false"},
     {"strjoin", cmd_strjoin, "s = strjoin(c, d)  the texts of cell c joined by d (a blank)"},
+    {"save", cmd_save,
+     "save FILE, save FILE x y, save -ascii FILE x  the variables (all, or those named; * and ?\n"
+     "match) in Octave's text format, which Octave loads; -ascii: the numbers alone"},
+    {"load", cmd_load,
+     "load FILE, load FILE x, s = load(FILE)  variables saved in Octave's text format, or a\n"
+     "file of plain numbers (then one variable named after the file, or the matrix as s)"},
     {"optimset", cmd_optimset,
      "o = optimset('TolX', 1e-8, ...)  solver options as a struct; optimset(o, ...) updates o"},
     {"fminbnd", cmd_fminbnd,
