@@ -103,10 +103,11 @@ Snapshot snapshot(Interpreter& in, psens::host::Host& host) {
   Snapshot s;
   std::size_t elements = 0;
   for (const std::string& name : in.variable_names()) elements += in.value(name)->numel();
-  for (const auto& series : host.figure().series()) elements += series.x.size();
+  for (const auto& series : psens::host::graphics::current_figure(host).series())
+    elements += series.x.size();
   if (elements > 20000) return s;
   for (const std::string& name : in.variable_names()) s.vars.emplace(name, *in.value(name));
-  s.figure = psens::host::graphics::figure_json(host.figure());
+  s.figure = psens::host::graphics::figure_json(psens::host::graphics::current_figure(host));
   s.taken = true;
   return s;
 }
@@ -118,7 +119,8 @@ bool unchanged(const Snapshot& s, Interpreter& in, psens::host::Host& host) {
     auto it = s.vars.find(name);
     if (it == s.vars.end() || !same_value(it->second, *in.value(name))) return false;
   }
-  return psens::host::graphics::figure_json(host.figure()) == s.figure;
+  return psens::host::graphics::figure_json(psens::host::graphics::current_figure(host)) ==
+         s.figure;
 }
 
 // A simple statement either completes or changes nothing; a block (if, for, while) may have run
@@ -191,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // addpath would let an input load any shared library on the machine as a plug-in.
   if (text.find("addpath") != std::string_view::npos) return 0;
   Fixture& f = fixture();
-  f.host.figure().clear();
+  psens::host::graphics::current_figure(f.host).clear();
   Interpreter in(f.host, f.sink, f.sink);
   in.set_interrupt_flag(&g_interrupted);
   g_interrupted = 0;

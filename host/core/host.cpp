@@ -12,7 +12,6 @@
 #include <new>
 
 #include "host/core/files.hpp"
-#include "host/graphics/figure.hpp"
 
 namespace psens::host {
 
@@ -165,10 +164,8 @@ std::vector<void (*)(Host&)>& rooms() {
 
 BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
 
-Host::Host(std::vector<std::string> plugin_dirs)
-    : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
+Host::Host(std::vector<std::string> plugin_dirs) : plugin_dirs_(std::move(plugin_dirs)) {
   add_math_builtins(*this);
-  add_graphics_builtins(*this);
   for (auto add : rooms()) add(*this);
 }
 
