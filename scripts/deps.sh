@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libeigen3-dev libcairo2-dev libfreetype-dev
           fonts-dejavu-core nlohmann-json3-dev libcli11-dev libedit-dev libgtest-dev
           libbenchmark-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf
-          clang libclang-rt-dev)
+          clang libclang-rt-dev calculix-ccx)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

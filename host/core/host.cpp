@@ -220,6 +220,7 @@ Host::Host(std::vector<std::string> plugin_dirs)
     : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
   add_graphics_builtins(*this);
+  add_fe_builtins(*this);
 }
 
 Host::~Host() = default;

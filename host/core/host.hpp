@@ -38,7 +38,7 @@ class Host;
 // A built-in: nlhs outputs requested (out holds max(nlhs, 1) slots), nrhs inputs.
 using Builtin = void (*)(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]);
 
-enum class Group : std::uint8_t { Strain, Sensor, Studies, Builtins, Graphics, Plugin };
+enum class Group : std::uint8_t { Strain, Sensor, Studies, FE, Builtins, Graphics, Plugin };
 
 struct FunctionInfo {
   std::string name;
@@ -150,6 +150,8 @@ void clear_interrupt() noexcept;
 void add_math_builtins(Host& host);
 // Registers plot, xlabel, ylabel, title, legend, print, figure and clf.
 void add_graphics_builtins(Host& host);
+// Registers fe_strain (host/lib/fe.cpp).
+void add_fe_builtins(Host& host);
 
 // An owned MEX array.
 struct ArrayDeleter {
