@@ -100,6 +100,8 @@ const ShapeCase kShapes[] = {
        0.015}}},
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
 class FemClosedForms : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(FemClosedForms, CoarseMeshReproducesThePlateTheory) {
