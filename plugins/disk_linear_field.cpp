@@ -6,6 +6,20 @@ namespace {
 constexpr const char* kIn[] = {"q", "r", "h", "a"};
 constexpr const char* kOut[] = {"eps_r", "eps_t"};
 constexpr psens::Signature kSig = psens::signature("disk_linear_field", kIn, kOut);
+constexpr const char* kAbout =
+    R"(Radial and tangential surface strain of a clamped circular diaphragm under a uniform
+pressure, by small-deflection (linear plate) theory. Silicon: E = 1.5e11 Pa, nu = 0.27.
+
+  q      uniform pressure on the diaphragm, Pa
+  r      distance of the point from the centre (any length unit, the same for r, h, a)
+  h      diaphragm thickness (same unit)
+  a      diaphragm radius (same unit)
+
+Returns
+  eps_r  radial surface strain at r (dimensionless; negative is compression)
+  eps_t  tangential (hoop) surface strain at r
+
+Example: [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3))";
 }  // namespace
 
 PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -14,3 +28,10 @@ PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 }
 
 PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// What `help disk_linear_field` shows, and the group its index lists it in.
+PSENS_EXPORT const char* psensGroup() { return "Strain"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, kAbout);
+  return text.c_str();
+}

@@ -6,6 +6,20 @@ namespace {
 constexpr const char* kIn[] = {"q", "r", "h", "a"};
 constexpr const char* kOut[] = {"eps_r", "eps_t"};
 constexpr psens::Signature kSig = psens::signature("disk_membrane_field", kIn, kOut);
+constexpr const char* kAbout =
+    R"(Radial and tangential surface strain of a clamped circular diaphragm by large-deflection
+theory: the centre deflection from the cubic load-deflection relation, the strain as bending
+plus mid-plane stretching. Same inputs and outputs as disk_linear_field.
+
+  q      uniform pressure on the diaphragm, Pa
+  r      distance of the point from the centre (any length unit, the same for r, h, a)
+  h      diaphragm thickness (same unit)
+  a      diaphragm radius (same unit)
+
+Returns
+  eps_r  radial surface strain at r (dimensionless; negative is compression)
+  eps_t  tangential surface strain at r
+Both are complex; for real inputs their imaginary part is zero to rounding.)";
 }  // namespace
 
 PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -14,3 +28,10 @@ PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 }
 
 PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// What `help disk_membrane_field` shows, and the group its index lists it in.
+PSENS_EXPORT const char* psensGroup() { return "Strain"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, kAbout);
+  return text.c_str();
+}

@@ -5,6 +5,16 @@
 namespace {
 constexpr const char* kIn[] = {"choice", "in"};
 constexpr psens::Signature kSig = psens::signature("disk_profile_plot", kIn);
+constexpr const char* kAbout =
+    R"(Plots the radial and tangential surface strain of the circular diaphragm from its centre
+to its edge, against the radial position in micrometres. Returns nothing; draws the plot.
+
+  choice  1 small-deflection theory, 2 large-deflection theory
+  in      design-parameter vector; this study reads elements 1 to 5:
+            in(1) pressure, psi     in(4) diaphragm diameter, um
+            in(5) diaphragm thickness, um   (in(2), in(3) are read but unused)
+
+Example: disk_profile_plot(1, [15 1 5 1000 20 100 10 27]); print('profile.png'))";
 }  // namespace
 
 PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -13,3 +23,10 @@ PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 }
 
 PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// What `help disk_profile_plot` shows, and the group its index lists it in.
+PSENS_EXPORT const char* psensGroup() { return "Studies"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, kAbout);
+  return text.c_str();
+}

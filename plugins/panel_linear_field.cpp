@@ -6,6 +6,22 @@ namespace {
 constexpr const char* kIn[] = {"q", "x", "h", "a", "A", "B", "E", "F"};
 constexpr const char* kOut[] = {"eps_x", "eps_y"};
 constexpr psens::Signature kSig = psens::signature("panel_linear_field", kIn, kOut);
+constexpr const char* kAbout =
+    R"(Surface strain at a point of the centre line y = 0 of a clamped square diaphragm under a
+uniform pressure, by small-deflection theory (series over the odd terms m = 1, 3, ..., 51).
+
+  q      uniform pressure, Pa (any matrix; the outputs take its shape)
+  x      position on the centre line from the centre, m (meaningful from -a/2 to a/2)
+  h      diaphragm thickness, m
+  a      side length of the square, m
+  A, B   series parameters alpha_m, beta_m (vectors of at least 51 elements; m*pi/2 for
+         the square)
+  E, F   coefficients of the edge moments along y = +-b/2 and x = +-a/2, N*m/m (vectors of
+         at least 51 elements); all zero gives the simply supported plate
+
+Returns
+  eps_x  surface strain along x at (x, 0) on the face z = -h/2 (negative is compression)
+  eps_y  surface strain along y at the same point)";
 }  // namespace
 
 PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -14,3 +30,10 @@ PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 }
 
 PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// What `help panel_linear_field` shows, and the group its index lists it in.
+PSENS_EXPORT const char* psensGroup() { return "Strain"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, kAbout);
+  return text.c_str();
+}

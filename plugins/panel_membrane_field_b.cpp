@@ -6,6 +6,20 @@ namespace {
 constexpr const char* kIn[] = {"x", "h", "a", "q"};
 constexpr const char* kOut[] = {"eps_x", "eps_y"};
 constexpr psens::Signature kSig = psens::signature("panel_membrane_field_b", kIn, kOut);
+constexpr const char* kAbout =
+    R"(Surface strain on the centre line of a clamped square diaphragm that carries a built-in
+biaxial tensile strain of 0.0002, under a uniform pressure (energy balance over 25 x 25
+clamped-edge modes). Silicon: E = 150e9 Pa, nu = 0.27.
+
+  x      position on the centre line from the centre, m (any matrix; the outputs take its
+         shape; meaningful from -a/2 to a/2)
+  h      diaphragm thickness, m
+  a      side length of the square, m
+  q      uniform pressure, Pa
+
+Returns
+  eps_x  surface strain along x at (x, 0) on the face z = -h/2 (negative is compression)
+  eps_y  surface strain along y at the same point)";
 }  // namespace
 
 PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -14,3 +28,10 @@ PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 }
 
 PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// What `help panel_membrane_field_b` shows, and the group its index lists it in.
+PSENS_EXPORT const char* psensGroup() { return "Strain"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, kAbout);
+  return text.c_str();
+}

@@ -6,6 +6,17 @@ namespace {
 constexpr const char* kIn[] = {"N", "T", "option"};
 constexpr const char* kOut[] = {"P"};
 constexpr psens::Signature kSig = psens::signature("piezo", kIn, kOut);
+constexpr const char* kAbout =
+    R"(Piezoresistance factor of doped silicon: the factor by which the piezoresistive
+coefficients of lightly doped silicon at 300 K scale at doping N and temperature T
+(0.99098 for light doping at 300 K; it falls as 300/T and with heavy doping).
+
+  N       doping concentration, per cubic centimetre (cm^-3)
+  T       absolute temperature, K
+  option  carrier type: 2 holes (p-type), any other value electrons (n-type)
+
+Returns
+  P       piezoresistance factor (dimensionless))";
 }  // namespace
 
 PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -13,3 +24,10 @@ PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 }
 
 PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// What `help piezo` shows, and the group its index lists it in.
+PSENS_EXPORT const char* psensGroup() { return "Sensor"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, kAbout);
+  return text.c_str();
+}

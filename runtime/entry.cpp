@@ -46,10 +46,22 @@ bool is_sparse(const mxArray* a) {
 #endif
 }
 
+// Octave's MEX layer hands an N-d array on as m-by-(the product of the other extents); the
+// bodies know matrices only.
+bool is_nd(const mxArray* a) {
+#ifdef PSENS_FOREIGN_MEX
+  return mxGetNumberOfDimensions(a) > 2;
+#else
+  (void)a;
+  return false;
+#endif
+}
+
 [[noreturn]] void refuse(const mxArray* input, const Signature& sig, int k) {
   const char* what = input == nullptr   ? "some other kind of value"
                      : mxIsChar(input)  ? "text"
                      : is_sparse(input) ? "a sparse matrix"
+                     : is_nd(input)     ? "an N-d array"
                                         : "some other kind of value";
   raise(std::string(sig.name) + ": argument " + std::to_string(k + 1) + " (" + sig.inputs[k] +
         ") must be a numeric matrix, not " + what + ".");
@@ -60,7 +72,7 @@ bool is_sparse(const mxArray* a) {
 template <class Info>
 Matrix value_of(const Info& a, const mxArray* input, bool complex_version, const Signature& sig,
                 int k) {
-  if (!a.is_double || is_sparse(input)) refuse(input, sig, k);
+  if (!a.is_double || is_sparse(input) || is_nd(input)) refuse(input, sig, k);
   const bool complex = a.pi != nullptr;
   if (a.m == 1 && a.n == 1)  // most inputs: no storage to fill
     return complex || complex_version ? Matrix::scalar(cplx(a.pr[0], complex ? a.pi[0] : 0.0))
@@ -93,13 +105,25 @@ void mccReturnFirstValue(mxArray** slot, const Var& v, const Signature& sig) {
 
 void mccReturnValue(mxArray** slot, const Var& v, const Signature& sig) { hand_back(slot, v, sig); }
 
+std::string help_text(const Signature& sig, const char* about) {
+  auto list = [](const char* const* names, int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += (k > 0 ? ", " : "") + std::string(names[k]);
+    return text;
+  };
+  std::string line;
+  if (sig.max_outputs == 1) line = std::string(sig.outputs[0]) + " = ";
+  if (sig.max_outputs > 1) line = "[" + list(sig.outputs, sig.max_outputs) + "] = ";
+  return line + sig.name + "(" + list(sig.inputs, sig.max_inputs) + ")\n\n" + about;
+}
+
 void bind(const Signature& sig, Body real_version, Body complex_version, int nlhs, mxArray* plhs[],
           int nrhs, const mxArray* prhs[]) {
   if (nrhs > sig.max_inputs) raise("Too many input arguments.");
   if (nlhs > sig.max_outputs) raise("Too many output arguments.");
 
-  // Each input is queried once (our host answers for all of them in one call): its kind picks
-  // the version, its shape and storage fill its variable.
+    // Each input is queried once (our host answers for all of them in one call): its kind picks
+    // the version, its shape and storage fill its variable.
 #ifdef PSENS_FOREIGN_MEX
   mex::ArrayInfo info[kMaxVariables];
   for (int k = 0; k < nrhs; ++k) info[k] = info_of(prhs[k]);

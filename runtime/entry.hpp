@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "runtime/mex.hpp"
 #include "runtime/var.hpp"
@@ -42,6 +43,12 @@ template <std::size_t I>
 constexpr Signature signature(const char* name, const char* const (&in)[I]) {
   return {name, in, static_cast<int>(I), nullptr, 0};
 }
+
+// What a plug-in says of itself beside mexVersion, for a host's `help` (a host that does not know
+// these symbols ignores them): psensGroup names the group of the help index ("Strain", "Sensor",
+// "Studies"), psensHelp gives the help text, which `help_text` begins with the call line written
+// from the signature, so that the names are written once.
+std::string help_text(const Signature& sig, const char* about);
 
 // The whole entry protocol of one call.
 void bind(const Signature& sig, Body real_version, Body complex_version, int nlhs, mxArray* plhs[],

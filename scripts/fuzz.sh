@@ -20,12 +20,15 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
   -DPSENS_FUZZ=ON -DPSENS_TESTS=OFF -DPSENS_BENCH=OFF -DPSENS_OCTAVE=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]/%/_fuzz}"
 
+# The command line takes whole scripts, long lines among them; the other targets read numbers.
+declare -A max_len=([cli]=102400)
+
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t" "$dir/findings/$t"
   # Paths are absolute: the command-line target works in a directory of its own.
   "$dir/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
-    -max_len=512 -print_final_stats=1 -artifact_prefix="$dir/findings/$t/" \
+    -max_len="${max_len[$t]:-512}" -print_final_stats=1 -artifact_prefix="$dir/findings/$t/" \
     "$dir/corpus/$t" "$root/fuzz/corpus/$t" >"$dir/fuzz-$t.log" 2>&1 &
   pids+=($!)
 done

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli_support.hpp"
+#include "reference.hpp"
 #include "support.hpp"
 
 namespace psens::test {
@@ -29,8 +30,9 @@ TEST(CliModes, EvalPrintsTheStrainsInFormatLong) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("er = -1.44859375000000", 0), 0u) << r.out;
-  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), -1.44859375e-4, 1e-15)) << r.out;
-  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), -4.34578125e-4, 1e-15)) << r.out;
+  const ReferenceRow half = reference_row("disk_linear_field", "half");
+  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), half.expected.at(0).real(0), 1e-15)) << r.out;
+  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), half.expected.at(1).real(0), 1e-15)) << r.out;
 }
 
 TEST(CliModes, EvalErrorsGoToStderrWithStatusOne) {
@@ -54,6 +56,38 @@ TEST(CliModes, EvalErrorsGoToStderrWithStatusOne) {
     EXPECT_EQ(r.status, 1) << row.statements;
     EXPECT_EQ(r.out, row.out) << row.statements;
     EXPECT_EQ(r.err, row.err) << row.statements;
+  }
+}
+
+// A NUL stops nothing silently, in any mode; an error shows control bytes escaped and a long
+// token or line cut short.
+TEST(CliModes, ControlBytesAndLongTokensInErrors) {
+  using namespace std::string_literals;
+  TempDir dir;
+  dir.write("nul.m", "disp(1)\n\0\nerror('x')\n"s);
+  const Result script = psens({(dir / "nul.m").string()});
+  EXPECT_EQ(script.status, 1);
+  EXPECT_EQ(script.out, "");
+  EXPECT_NE(script.err.find("at line 2, column 1: invalid character '\\x00'"), std::string::npos)
+      << script.err;
+
+  const Result piped = psens({}, "disp(1)\0 disp(2)\ndisp(3)\n"s);
+  EXPECT_EQ(piped.out, "3\n");
+  EXPECT_NE(piped.err.find("at line 1, column 8: invalid character '\\x00'"), std::string::npos)
+      << piped.err;
+
+  EXPECT_EQ(psens({"-e", "x = 1 \x01 2"}).err,
+            "error: parse error at line 1, column 7: invalid character '\\x01'\n"
+            "    x = 1 \\x01 2\n"
+            "          ^\n");
+
+  const std::string digits(100000, '7');
+  for (const std::string& text :
+       {"x = " + digits + "q", "x = 1 " + digits, "y = " + digits + " 1"}) {
+    const Result r = psens({"-e", text});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("..."), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 300);
   }
 }
 
@@ -150,6 +184,32 @@ TEST(CliModes, OptionsHelpVersionPath) {
             "error: Undefined function or variable 'no_outputs'.\n");
 }
 
+// `--path DIR script.m` as --help shows it: the option takes one directory, or a colon list.
+TEST(CliModes, PathOptionBesideAScriptAndAsAColonList) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "empty");
+  dir.write("design.m", "no_outputs(1, 2); disp('ran')\n");
+  const std::string script = (dir / "design.m").string(), empty = (dir / "empty").string();
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+  };
+  const Row rows[] = {
+      {{"--path", PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", empty + ":" + PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", empty, "--path", PSENS_TEST_PLUGIN_DIR, script}, 0, "ran\n"},
+      {{"--path", std::string(PSENS_TEST_PLUGIN_DIR) + ":" + empty, "-e", "disp(7)"}, 0, "7\n"},
+      {{"--path", empty, script}, 1, ""},
+      {{"--path", empty + ":/no/such/dir", script}, 1, ""},
+  };
+  for (const Row& row : rows) {
+    const Result r = psens(row.args);
+    EXPECT_EQ(r.status, row.status) << row.args[1] << ": " << r.err;
+    EXPECT_EQ(r.out, row.out) << row.args[1];
+  }
+}
+
 TEST(CliModes, HelpForEveryFunction) {
   const Result index = psens({"-e", "help"});
   EXPECT_EQ(index.status, 0);
@@ -182,6 +242,17 @@ TEST(CliModes, HelpForEveryFunction) {
     EXPECT_EQ(r.status, 0) << row.name;
     EXPECT_NE(r.out.find(row.expected), std::string::npos) << row.name << ":\n" << r.out;
   }
+  // Plug-ins that carry no help, and one that does not load, are listed by name and do not stop
+  // the index.
+  const Result others = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help"});
+  EXPECT_EQ(others.status, 0) << others.err;
+  EXPECT_NE(others.out.find("\nOther plug-ins:\n  entry_probe\n  no_outputs\n  wrong_version\n"),
+            std::string::npos)
+      << others.out;
+  EXPECT_NE(others.out.find("  [eps_r, eps_t] = disk_linear_field(q, r, h, a)\n"),
+            std::string::npos);
+  const Result bare = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help no_outputs"});
+  EXPECT_EQ(bare.out, "no_outputs is a plug-in without a help text.\n") << bare.err;
 }
 
 TEST(CliModes, StudyPlotTypedAtThePromptIsPrinted) {
@@ -221,6 +292,46 @@ TEST(CliModes, FigureWrittenAtTheEnd) {
   EXPECT_EQ(bad.err.rfind("error: ", 0), 0u) << bad.err;
 }
 
+// A figure file is written beside its name and renamed into place: a symlink of that name is
+// replaced (its target keeps its text), nothing is left behind, and the automatic file is named
+// with its folder on stderr.
+TEST(CliModes, FigureFilesReplaceASymlinkAndLeaveNoTemporaryFile) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* file;
+  };
+  const Row rows[] = {
+      {{"-e", "plot([1 2], [3 4]); print('fig.svg')"}, "fig.svg"},
+      {{"-o", "out.json", "-e", "plot([1 2], [3 4])"}, "out.json"},
+      {{"-e", "plot([1 2], [3 4])"}, "figure1.png"},
+      {{"-o", "out.pdf", "-e", "plot([1 2], [3 4]); error('late')"}, "out.pdf"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    dir.write("target", "keep");
+    std::filesystem::create_symlink(dir / "target", dir / row.file);
+    const Result r = psens(row.args, "", dir.path);
+    EXPECT_EQ(read_file(dir / "target"), "keep") << row.file;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / row.file)) << row.file;
+    EXPECT_GT(std::filesystem::file_size(dir / row.file), 100u) << row.file;
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.exists();
+    EXPECT_EQ(entries, 2u) << row.file;  // the target and the figure
+    if (std::string(row.file) == "figure1.png") {
+      EXPECT_NE(r.err.find((dir / row.file).string()), std::string::npos) << r.err;
+    }
+  }
+  // A figure that cannot be renamed into place (a folder holds its name) is an error, and it
+  // leaves nothing behind either.
+  TempDir dir;
+  std::filesystem::create_directory(dir / "taken.svg");
+  const Result r = psens({"-e", "plot([1 2], [3 4]); print('taken.svg')"}, "", dir.path);
+  EXPECT_NE(r.err.find("print: cannot write 'taken.svg'"), std::string::npos) << r.err;
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.exists();
+  EXPECT_EQ(entries, 2u);  // the folder and the automatic figure1.png
+}
+
 // Reads from a pseudo-terminal until `want` appears or a few seconds pass.
 bool read_until(int fd, std::string& seen, const std::string& want) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -258,13 +369,16 @@ TEST(CliModes, InteractiveThroughAPseudoTerminal) {
   say("disp(m(2, 1) + 100)\n");
   EXPECT_TRUE(read_until(fd, seen, "103")) << seen;
   // Ctrl-C stops a loop that would never end, and drops an unfinished entry; the session goes on.
-  say("while 1, end\n");
-  usleep(200000);
+  say("disp(['spin' 'ning']); while 1, end\n");
+  EXPECT_TRUE(read_until(fd, seen, "spinning\r\n")) << seen;
   say("\x03");
   EXPECT_TRUE(read_until(fd, seen, "error: Interrupted.")) << seen;
+  seen.clear();
   say("v = [1 2\n");
-  usleep(200000);
+  EXPECT_TRUE(read_until(fd, seen, "\n> ")) << seen;
+  EXPECT_TRUE(wait_for_raw_mode(fd));
   say("\x03");
+  EXPECT_TRUE(read_until(fd, seen, ">> ")) << seen;
   say("v = 5\n");
   EXPECT_TRUE(read_until(fd, seen, "v = 5")) << seen;
   say("exit(6)\n");

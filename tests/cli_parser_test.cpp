@@ -200,6 +200,114 @@ TEST(CliParser, DeepNestingIsRefusedNotACrash) {
   EXPECT_EQ(w.value(text).real(0), 1);
 }
 
+// A flat chain is a syntax tree as deep as the chain is long, and evaluating or freeing a tree
+// recurses once a level: a long one is refused like deep brackets, also where it never runs,
+// and the session keeps its variables.
+TEST(CliParser, LongChainsAreRefusedNotACrash) {
+  struct Chain {
+    const char *head, *link, *tail;
+  };
+  const Chain chains[] = {
+      {"x = 1", " + 1", ";"},
+      {"x = 1", "*1", ";"},
+      {"x = 1", "==1", ";"},
+      {"x = 1", "&&1", ";"},
+      {"x = 2", "^1", ";"},
+      {"x = 1", "'", ";"},
+      {"x = 1", ".'", ";"},
+      {"x = r", "(1)", ";"},
+      {"x = 1", ":1", ";"},
+      {"x = [1", "-1", "];"},
+      {"if 0\n x = 1", "+1", ";\nend"},
+  };
+  Workspace w;
+  w.run("r = 7;");
+  for (const Chain& c : chains) {
+    std::string text = c.head;
+    for (int k = 0; k < 15000; ++k) text += c.link;
+    text += c.tail;
+    try {
+      cli::parse(text);
+      ADD_FAILURE() << c.head << c.link << "...: no error";
+    } catch (const cli::ParseError& e) {
+      EXPECT_NE(e.message.find("nesting too deep"), std::string::npos)
+          << c.link << ": " << e.message;
+    }
+    EXPECT_NE(w.run(text).find("nesting too deep"), std::string::npos) << c.link;
+    EXPECT_EQ(w.value("").real(0), 7) << c.link;
+  }
+}
+
+// Chains up to the limit evaluate (and are freed) as written.
+TEST(CliParser, ChainsWithinTheLimitEvaluate) {
+  const int n = cli::kMaxDepth - 1;
+  std::string sum = "r = 1", product = "r = 2", power = "r = 2", transposes = "r = [1 2]",
+              indexing = "a = 5; r = a", equal = "r = 1";
+  for (int k = 1; k < n; ++k) {
+    sum += "+1";
+    product += "*1";
+    power += "^1";
+    transposes += "'";
+    indexing += "(1)";
+    equal += "==1";
+  }
+  const bool odd = (n - 1) % 2 == 1;
+  const Case cases[] = {
+      {sum.c_str(), 1, 1, {double(n)}}, {product.c_str(), 1, 1, {2}},
+      {power.c_str(), 1, 1, {2}},       {transposes.c_str(), odd ? 2u : 1u, odd ? 1u : 2u, {1, 2}},
+      {indexing.c_str(), 1, 1, {5}},    {equal.c_str(), 1, 1, {1}},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    expect_value(w.value(c.text), c);
+  }
+}
+
+// A NUL is an invalid character wherever it stands, with its line and column; a byte-order mark
+// and CR or CRLF line ends are read as a text editor writes them.
+TEST(CliParser, NulIsAnInvalidCharacter) {
+  using namespace std::string_literals;
+  struct Row {
+    std::string text;
+    int line, col;
+  };
+  const Row rows[] = {
+      {"disp(1)\n\0\nerror('x')"s, 2, 1},
+      {"x = 1\0 + 2"s, 1, 6},
+      {"x = [1 \0 2]"s, 1, 8},
+      {"\0"s, 1, 1},
+      {"x = 1;\r\n  \0"s, 2, 3},
+  };
+  for (const Row& r : rows) {
+    try {
+      cli::parse(r.text);
+      ADD_FAILURE() << r.line << ":" << r.col << ": no error";
+    } catch (const cli::ParseError& e) {
+      EXPECT_EQ(e.line, r.line) << e.message;
+      EXPECT_EQ(e.col, r.col) << e.message;
+      EXPECT_NE(e.message.find("invalid character '\\x00'"), std::string::npos) << e.message;
+    }
+  }
+}
+
+TEST(CliParser, ByteOrderMarkAndLineEnds) {
+  const Case cases[] = {
+      {"\xEF\xBB\xBFr = 2", 1, 1, {2}},       {"r = 1\rr = r + 1\r", 1, 1, {2}},
+      {"r = 1;\r\nr = r + 2\r\n", 1, 1, {3}}, {"r = [1 2\r\n3 4]\r\n", 2, 2, {1, 3, 2, 4}},
+      {"r = [1 2\r3 4]", 2, 2, {1, 3, 2, 4}}, {"r = 1; % note\rr = r * 5", 1, 1, {5}},
+      {"r = 1 + ...\r\n 2", 1, 1, {3}},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    expect_value(w.value(c.text), c);
+  }
+  // A line end inside a string ends it unterminated, whichever line end it is.
+  for (const char* text : {"x = 'ab\rc'", "x = 'ab\r\nc'"}) {
+    Workspace w;
+    EXPECT_NE(w.run(text).find("unterminated string"), std::string::npos) << text;
+  }
+}
+
 // Whatever is typed, the outcome is a value or an error message, never a crash; and the session
 // works afterwards. Token soup from a fixed seed (no powers, so that no value grows past what a
 // test machine holds).

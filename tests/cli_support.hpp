@@ -2,12 +2,14 @@
 // strings), and running the built psens program with its output captured.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,19 @@ struct Workspace {
     return v != nullptr ? *v : Matrix();
   }
 };
+
+// Waits until the program on the terminal `fd` (a pseudo-terminal's master) has put it in raw
+// mode, as the line editor does while it waits for keys; false if that takes over a minute.
+inline bool wait_for_raw_mode(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    termios mode{};
+    if (tcgetattr(fd, &mode) != 0) return false;
+    if ((mode.c_lflag & ICANON) == 0) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sched_yield();
+  }
+}
 
 struct Result {
   int status = -1;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli_support.hpp"
 #include "host/cli/builtins.hpp"
 #include "host/cli/interpreter.hpp"
 #include "host/cli/session.hpp"
@@ -20,7 +21,6 @@
 #include "host/graphics/render.hpp"
 #include "runtime/error.hpp"
 #include "support.hpp"
-#include "cli_support.hpp"
 
 // Under AddressSanitizer an allocation no machine could make must come back as null (as it does
 // without the sanitizer), so that the out-of-memory path is what runs.
@@ -118,6 +118,31 @@ TEST(SessionProgram, AFailedRunWritesTheLastCompleteFigure) {
   text << f.rdbuf();
   EXPECT_NE(text.str().find("\"x\": [\n    1.0,\n    2.0,\n    3.0\n   ]"), std::string::npos)
       << text.str();
+}
+
+// The system reads a name up to a NUL: every name that reaches it is refused whole.
+TEST(FileNames, ANulInANameIsRefused) {
+  TempDir dir;
+  const std::string base = dir.path.string() + "/a";
+  const std::pair<std::string, const char*> rows[] = {
+      {"plot([1 2], [3 4]); print(['" + base + "' 0 'b.png'])", "print: "},
+      {"plot([1 2], [3 4]); print(['" + base + "' 0 '.png'])", "print: "},
+      {"addpath(['" + dir.path.string() + "' 0 'x'])", "addpath: "},
+  };
+  for (const auto& [statements, who] : rows) {
+    Workspace w;
+    const std::string error = w.run(statements);
+    EXPECT_EQ(error.rfind(who, 0), 0u) << statements << ": " << error;
+    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  std::ostringstream out, err;
+  host::Host host;
+  cli::Session session(host, out, err);
+  dir.write("s.m", "disp(1)\n");
+  EXPECT_EQ(session.run_file((dir / "s.m").string() + std::string(1, '\0') + "x"), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("NUL"), std::string::npos) << err.str();
 }
 
 // ---- Ctrl-C ------------------------------------------------------------------------------------
@@ -245,8 +270,13 @@ TEST(CtrlC, AtATerminalStopsTheCommandAndKeepsTheSession) {
   };
   ASSERT_TRUE(expect(">> "));
   c.send("x = 41;\r");
-  ASSERT_TRUE(expect(">> "));
-  c.send("\x03");  // Ctrl-C at the prompt: a fresh prompt, not the end of the session
+  // Each Ctrl-C at the prompt gives a fresh prompt, also one pressed the moment the line editor
+  // starts to wait for keys.
+  for (int press = 0; press < 300; ++press) {
+    ASSERT_TRUE(expect(">> ")) << press << ": " << shown.substr(cursor);
+    ASSERT_TRUE(wait_for_raw_mode(c.in));
+    c.send("\x03");
+  }
   ASSERT_TRUE(expect(">> ")) << shown;
   c.send("k = 0; disp(['run' 'ning']); while 1, k = k + 1; end\r");
   ASSERT_TRUE(expect("running")) << shown;

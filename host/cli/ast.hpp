@@ -65,6 +65,7 @@ struct Expr {
   ExprKind kind;
   Op op = Op::Add;
   int line = 0, col = 0;
+  int depth = 1;  // levels of the tree from here down
   Matrix value;
   std::string name;
   std::vector<ExprPtr> args;

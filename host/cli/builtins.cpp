@@ -7,6 +7,7 @@
 
 #include "host/cli/printf.hpp"
 #include "host/cli/values.hpp"
+#include "host/core/builtin_table.hpp"
 #include "runtime/error.hpp"
 #include "runtime/ops.hpp"
 
@@ -215,12 +216,7 @@ void builtin_sprintf(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* cons
 }  // namespace
 
 void add_cli_builtins(Host& host) {
-  struct Entry {
-    const char* name;
-    host::Builtin fn;
-    const char* help;
-  };
-  static const Entry entries[] = {
+  static constexpr host::BuiltinEntry kBuiltins[] = {
       {"size", builtin_size,
        "d = size(x)  [rows, columns] of x\n"
        "n = size(x, dim)  the extent along dimension dim (1 rows, 2 columns)\n"
@@ -253,7 +249,7 @@ void add_cli_builtins(Host& host) {
       {"i", imaginary_unit, "z = i  the imaginary unit (also written 1i, 2i, 3j)"},
       {"j", imaginary_unit, "z = j  the imaginary unit, as i"},
   };
-  for (const auto& e : entries) host.add_builtin(e.name, e.fn, host::Group::Builtins, e.help);
+  host::add_builtins(host, host::Group::Builtins, kBuiltins);
 }
 
 }  // namespace psens::cli

@@ -211,6 +211,97 @@ std::string empty_text(const Matrix& v) {
   return "[](" + std::to_string(v.rows()) + "x" + std::to_string(v.cols()) + ")";
 }
 
+std::string dims_text(std::size_t m, std::size_t n) {
+  return std::to_string(m) + "x" + std::to_string(n);
+}
+
+// Every line of `body` with `indent` spaces before it (empty lines stay empty).
+std::string indented(const std::string& body, std::size_t indent) {
+  if (indent == 0) return body;
+  std::string out;
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    if (end > start) out += std::string(indent, ' ');
+    out += body.substr(start, end - start);
+    if (end < body.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+// Logicals take one column of digits each, two spaces apart.
+std::string logical_body(const Matrix& v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.rows(); ++i) {
+    for (std::size_t j = 0; j < v.cols(); ++j) out += v.real(j * v.rows() + i) != 0 ? "  1" : "  0";
+    out += '\n';
+  }
+  return out;
+}
+
+std::string struct_fields(const host::StructArray& s, Format format, std::size_t indent);
+
+// `name = ...` at an indent: what a workspace variable, a field or a cell element shows.
+std::string shown(const std::string& name, const host::Value& value, Format format,
+                  std::size_t indent, bool in_cell) {
+  const std::string lead = std::string(indent, ' ') + name;
+  using host::Class;
+  switch (value.cls()) {
+    case Class::Char: {
+      const Matrix& m = value.matrix();
+      if (m.empty()) return lead + " = \n";
+      if (m.rows() == 1) return lead + " = " + text_rows(m);
+      return lead + " =\n\n" + text_rows(m) + "\n";
+    }
+    case Class::Double:
+    case Class::Logical: {
+      const Matrix& m = value.matrix();
+      if (m.empty()) return lead + " = " + empty_text(m) + "\n";
+      if (m.is_scalar()) {
+        if (value.is_logical()) return lead + " = " + (m.real(0) != 0 ? "1" : "0") + "\n";
+        return lead + " = " + element_text(m, 0, layout_of(m, format), in_cell && m.is_complex()) +
+               "\n";
+      }
+      const std::string body = value.is_logical() ? logical_body(m) : matrix_body(m, format);
+      return lead + " =\n\n" + indented(body, indent) + "\n";
+    }
+    case Class::Cell: {
+      const host::CellArray& c = value.cell();
+      if (c.items.empty()) return lead + " = {}(" + dims_text(c.m, c.n) + ")\n";
+      std::string out = lead + " =\n" + std::string(indent, ' ') + "{\n";
+      for (std::size_t j = 0; j < c.n; ++j)
+        for (std::size_t i = 0; i < c.m; ++i)
+          out += shown("[" + std::to_string(i + 1) + "," + std::to_string(j + 1) + "]",
+                       c.items[j * c.m + i], format, indent + 2, true);
+      return out + std::string(indent, ' ') + "}\n\n";
+    }
+    case Class::Struct:
+      return lead + " =\n\n" + struct_fields(value.structure(), format, indent + 2) + "\n";
+    case Class::Function: {
+      const host::FunctionHandle& f = value.function();
+      if (!f.anonymous) return lead + " = " + f.text() + "\n";
+      return lead + " =\n\n" + f.text() + "\n\n";
+    }
+  }
+  return lead + "\n";
+}
+
+std::string struct_fields(const host::StructArray& s, Format format, std::size_t indent) {
+  const std::string pad(indent, ' ');
+  std::string out;
+  if (s.numel() == 1) {
+    out = pad + "scalar structure containing the fields:\n\n";
+    for (std::size_t f = 0; f < s.fields.size(); ++f)
+      out += shown(s.fields[f], s.at(0, f), format, indent + 2, false);
+    return out;
+  }
+  out = pad + dims_text(s.m, s.n) + " struct array containing the fields:\n\n";
+  for (const std::string& f : s.fields) out += pad + "  " + f + "\n";
+  return out;
+}
+
 }  // namespace
 
 std::string display(const std::string& name, const Matrix& value, Format format) {
@@ -230,6 +321,44 @@ std::string disp_text(const Matrix& value, Format format) {
   if (value.empty()) return empty_text(value) + "\n";
   if (value.is_scalar()) return element_text(value, 0, layout_of(value, format), false) + "\n";
   return matrix_body(value, format);
+}
+
+std::string display(const std::string& name, const host::Value& value, Format format) {
+  if (value.is_double() || value.is_char()) return display(name, value.matrix(), format);
+  return shown(name, value, format, 0, false);
+}
+
+std::string disp_text(const host::Value& value, Format format) {
+  using host::Class;
+  switch (value.cls()) {
+    case Class::Double:
+    case Class::Char:
+      return disp_text(value.matrix(), format);
+    case Class::Logical: {
+      const Matrix& m = value.matrix();
+      if (m.empty()) return empty_text(m) + "\n";
+      if (m.is_scalar()) return m.real(0) != 0 ? "1\n" : "0\n";
+      return logical_body(m);
+    }
+    case Class::Cell: {
+      const host::CellArray& c = value.cell();
+      if (c.items.empty()) return "{}(" + dims_text(c.m, c.n) + ")\n";
+      const std::string all = shown("x", value, format, 0, false);
+      // The braces and elements without the name line and the blank line after them.
+      return all.substr(all.find('\n') + 1, all.size() - all.find('\n') - 2);
+    }
+    case Class::Struct: {
+      const host::StructArray& s = value.structure();
+      if (s.numel() != 1) return struct_fields(s, format, 2);
+      std::string out;
+      for (std::size_t f = 0; f < s.fields.size(); ++f)
+        out += shown(s.fields[f], s.at(0, f), format, 4, false);
+      return out;
+    }
+    case Class::Function:
+      return value.function().text() + "\n";
+  }
+  return "";
 }
 
 }  // namespace psens::cli

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/core/value.hpp"
 #include "runtime/matrix.hpp"
 
 namespace psens::cli {
@@ -18,5 +19,10 @@ inline int precision_of(Format f) { return f == Format::Long ? 16 : 5; }
 std::string display(const std::string& name, const Matrix& value, Format format);
 // What disp(value) prints: the value without its name.
 std::string disp_text(const Matrix& value, Format format);
+
+// The same for every kind of value: logicals in narrow columns, cells between braces with each
+// element under its [i,j], structs with their fields, handles as their text.
+std::string display(const std::string& name, const host::Value& value, Format format);
+std::string disp_text(const host::Value& value, Format format);
 
 }  // namespace psens::cli

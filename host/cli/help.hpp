@@ -1,6 +1,6 @@
-// `help` and `help NAME`: the texts of the system's plug-ins and of the command line's own
-// commands live in one {name, group, text} table here; built-ins and graphics functions carry
-// theirs in the host's function table.
+// `help` and `help NAME`: the texts live beside what they describe — the session's commands in
+// their table, built-ins and graphics functions in theirs, each plug-in in its own file (read by
+// the host when it loads it).
 #pragma once
 
 #include <optional>
@@ -9,15 +9,6 @@
 #include "host/core/host.hpp"
 
 namespace psens::cli {
-
-struct HelpEntry {
-  const char* name;
-  host::Group group;
-  const char* text;
-};
-
-// The plug-ins of the system and the commands of the command line.
-const HelpEntry* help_entries(std::size_t& count);
 
 // The text `help NAME` shows, or nothing when NAME is unknown.
 std::optional<std::string> help_text(host::Host& host, const std::string& name);

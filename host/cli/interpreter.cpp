@@ -9,6 +9,7 @@
 #include "host/cli/parser.hpp"
 #include "host/cli/printf.hpp"
 #include "host/cli/values.hpp"
+#include "host/core/files.hpp"
 #include "runtime/ops.hpp"
 
 namespace psens::cli {
@@ -131,6 +132,7 @@ void cmd_addpath(Interpreter& in, const std::vector<Matrix>& args) {
   std::vector<std::string> dirs;
   for (const Matrix& a : args) {
     const std::string dir = text_arg("addpath", a);
+    host::check_file_name(dir, "addpath");
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) fail("addpath: " + dir + ": not a directory");
     dirs.push_back(std::filesystem::absolute(dir, ec).lexically_normal().string());
@@ -161,14 +163,28 @@ void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {
   throw ExitRequest{status};
 }
 
-struct CommandEntry {
-  std::string_view name;  // compared by length first: most names are no command
-  Interpreter::Command fn;
-};
 constexpr CommandEntry kCommands[] = {
-    {"disp", cmd_disp},   {"fprintf", cmd_fprintf}, {"format", cmd_format},   {"who", cmd_who},
-    {"clear", cmd_clear}, {"help", cmd_help},       {"addpath", cmd_addpath}, {"error", cmd_error},
-    {"exit", cmd_exit},   {"quit", cmd_exit},
+    {"disp", cmd_disp, "disp(x)  shows x without its name"},
+    {"fprintf", cmd_fprintf,
+     R"(fprintf(format, args...)  prints the arguments by a format
+fprintf(1, format, args...)  the same (1 is the standard output, 2 the error output)
+
+Conversions: %d %i %u %f %e %g %x %o %c %s and %% with flags (- + space 0 #), a width and a
+precision, e.g. %8.3f or %-10s; escapes \n \t \\. The elements of all arguments are taken
+in order, and the format is used again while elements remain.)"},
+    {"format", cmd_format,
+     "format long  shows 16 significant digits\n"
+     "format short  shows 5 significant digits (the default); format alone resets it"},
+    {"who", cmd_who, "who  lists the variables"},
+    {"clear", cmd_clear,
+     "clear  removes every variable; clear x y  removes x and y\n"
+     "clear a*  removes the variables whose names start with a"},
+    {"help", cmd_help, "help  lists the functions; help NAME  shows how to call NAME"},
+    {"addpath", cmd_addpath,
+     "addpath(dir) or addpath dir  searches dir for plug-ins first (as psens --path dir does)"},
+    {"error", cmd_error, "error(format, args...)  raises an error with the formatted message"},
+    {"exit", cmd_exit, "exit, exit(status)  ends psens with the exit status (default 0)"},
+    {"quit", cmd_exit, "quit, quit(status)  ends psens, as exit"},
 };
 
 Interpreter::Command command_of(const std::string& name) {
@@ -188,11 +204,15 @@ bool is_empty_brackets(const Expr& e) { return e.kind == ExprKind::Matrix && e.r
 
 }  // namespace
 
+std::span<const CommandEntry> commands() { return kCommands; }
+
 // ---- the interpreter
 // ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
-    : host_(host), out_(out), err_(err) {}
+    : host_(host), out_(out), err_(err) {
+  host_.set_streams(out, err);
+}
 
 const Matrix* Interpreter::variable(const std::string& name) const {
   auto it = vars_.find(name);
@@ -622,7 +642,8 @@ bool Interpreter::hands_back_nothing(const std::string& name, const Matrix& firs
     return false;
   if (builtin_groups_.empty())
     for (const host::FunctionInfo& f : host_.functions())
-      if (f.group != host::Group::Plugin) builtin_groups_[f.name] = f.group;
+      if (f.group == host::Group::Builtins || f.group == host::Group::Graphics)
+        builtin_groups_[f.name] = f.group;
   auto it = builtin_groups_.find(name);
   return it == builtin_groups_.end() || it->second == host::Group::Graphics;
 }

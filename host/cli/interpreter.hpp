@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -106,5 +107,13 @@ class Interpreter {
   int line_ = 0;
   volatile std::sig_atomic_t* interrupt_ = nullptr;
 };
+
+// A command of the session, beside the text `help NAME` shows for it.
+struct CommandEntry {
+  std::string_view name;  // compared by length first: most names are no command
+  Interpreter::Command fn;
+  const char* help;
+};
+std::span<const CommandEntry> commands();
 
 }  // namespace psens::cli

@@ -40,6 +40,35 @@ std::size_t operator_length(std::string_view at) {
 
 }  // namespace
 
+std::string normalized_source(std::string_view source) {
+  if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
+  std::string text;
+  text.reserve(source.size());
+  for (std::size_t k = 0; k < source.size(); ++k) {
+    if (source[k] != '\r') {
+      text += source[k];
+    } else if (k + 1 == source.size() || source[k + 1] != '\n') {
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+std::string shown_byte(char c, bool ascii_only) {
+  const auto b = static_cast<unsigned char>(c);
+  if ((b >= 0x20 && b != 0x7F && (b < 0x80 || !ascii_only)) || c == '\t') return std::string(1, c);
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string{'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+}
+
+std::string shown_token(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  std::string shown;
+  for (const char c : text.substr(0, kLongest)) shown += shown_byte(c, true);
+  if (text.size() > kLongest) shown += "...";
+  return shown;
+}
+
 void Lexer::fail(const std::string& message, int line, int col) const {
   throw ParseError{message, line, col, false};
 }
@@ -144,7 +173,7 @@ std::vector<std::string> Lexer::command_words() {
   for (;;) {
     while (is_blank(peek())) advance();
     const char c = peek();
-    if (c == '\0' || c == '\n' || c == ';' || c == ',' || c == '%' || c == '#') break;
+    if (pos_ >= src_.size() || c == '\n' || c == ';' || c == ',' || c == '%' || c == '#') break;
     std::string word;
     while (pos_ < src_.size()) {
       const char w = peek();
@@ -197,7 +226,7 @@ Token Lexer::lex_number(Token t) {
     advance();
   }
   if (is_ident_char(peek()) || (peek() == '.' && is_digit(peek(1))))
-    fail("invalid number '" + text + std::string(1, peek()) + "'", t.line, t.col);
+    fail("invalid number '" + shown_token(text + peek()) + "'", t.line, t.col);
   // from_chars does not take a leading '.' the way MATLAB writes `.5`.
   const std::string parse = text[0] == '.' ? "0" + text : text;
   const auto res = std::from_chars(parse.data(), parse.data() + parse.size(), t.number);
@@ -207,7 +236,7 @@ Token Lexer::lex_number(Token t) {
         parse.find("e-") != std::string::npos || parse.find("E-") != std::string::npos;
     t.number = tiny ? 0.0 : HUGE_VAL;
   } else if (res.ec != std::errc() || res.ptr != parse.data() + parse.size()) {
-    fail("invalid number '" + text + "'", t.line, t.col);
+    fail("invalid number '" + shown_token(text) + "'", t.line, t.col);
   }
   t.kind = Tok::Number;
   t.text = std::move(text);
@@ -267,8 +296,9 @@ Token Lexer::next() {
     return t;
   }
   const char c = peek();
-  if (c != '\0') continued_ = false;
-  if (c == '\0') {
+  const bool at_end = pos_ >= src_.size();  // a NUL inside the text is a character like any other
+  if (!at_end) continued_ = false;
+  if (at_end) {
     t.kind = Tok::End;
   } else if (c == '\n') {
     advance();
@@ -310,7 +340,7 @@ Token Lexer::next() {
     if (t.text == "!") t.text = "~";
     advance(n);
   } else {
-    fail(std::string("invalid character '") + c + "'", t.line, t.col);
+    fail("invalid character '" + shown_byte(c, true) + "'", t.line, t.col);
   }
   prev_ = t.kind;
   prev_text_ = t.kind == Tok::Op || t.kind == Tok::Keyword ? t.text : std::string();

@@ -43,6 +43,16 @@ struct ParseError {
   bool incomplete = false;
 };
 
+// The text as the lexer reads it: without a leading UTF-8 byte-order mark, and with CR LF and a
+// lone CR (both written by some editors) as a line end.
+std::string normalized_source(std::string_view source);
+
+// How a byte of source text is shown in an error: itself, or \xHH for a control byte (a tab
+// kept, so that a caret still lines up) and, with `ascii_only`, for a byte outside ASCII.
+std::string shown_byte(char c, bool ascii_only);
+// A token for a message: its shown bytes, a long one cut short with "...".
+std::string shown_token(std::string_view text);
+
 class Lexer {
  public:
   explicit Lexer(std::string_view source) : src_(source) {}

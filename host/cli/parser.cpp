@@ -1,5 +1,6 @@
 #include "host/cli/parser.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <utility>
@@ -133,7 +134,7 @@ class Parser {
       case Tok::Semicolon:
         return "';'";
       case Tok::Number:
-        return "number " + t.text;
+        return "number " + shown_token(t.text);
       case Tok::String:
         return "string";
       case Tok::LParen:
@@ -145,7 +146,7 @@ class Parser {
       case Tok::RBracket:
         return "']'";
       default:
-        return "'" + t.text + "'";
+        return "'" + shown_token(t.text) + "'";
     }
   }
   [[noreturn]] void unexpected() const { error_here("unexpected " + describe(cur_)); }
@@ -162,6 +163,16 @@ class Parser {
     }
     ~Depth() { --p.depth_; }
   };
+
+  // A node whose operands are complete: it knows its depth, and a tree too deep is refused before
+  // it grows further.
+  static ExprPtr bounded(ExprPtr e) {
+    for (const ExprPtr& a : e->args) e->depth = std::max(e->depth, a->depth + 1);
+    for (const auto& row : e->rows)
+      for (const ExprPtr& x : row) e->depth = std::max(e->depth, x->depth + 1);
+    if (e->depth > kMaxDepth) throw ParseError{"nesting too deep", e->line, e->col, false};
+    return e;
+  }
 
   bool known_variable(const std::string& name) const {
     return assigned_.count(name) != 0 || (is_variable_ && is_variable_(name));
@@ -421,7 +432,7 @@ class Parser {
       e->op = op;
       advance();
       e->args.push_back(subexpr(kUnaryPriority));
-      left = std::move(e);
+      left = bounded(std::move(e));
     } else {
       left = postfix(primary());
     }
@@ -435,7 +446,7 @@ class Parser {
           advance();
           r->args.push_back(subexpr(kRangePriority));
         }
-        left = std::move(r);
+        left = bounded(std::move(r));
         continue;
       }
       const Binary* b = binary_of(cur_);
@@ -445,7 +456,7 @@ class Parser {
       advance();
       e->args.push_back(std::move(left));
       e->args.push_back(subexpr(b->right));
-      left = std::move(e);
+      left = bounded(std::move(e));
     }
   }
 
@@ -534,13 +545,13 @@ class Parser {
         }
         --subscripts_;
         expect(Tok::RParen, "',' or ')'");
-        e = std::move(ix);
+        e = bounded(std::move(ix));
       } else if (is_op("'") || is_op(".'")) {
         auto t = std::make_unique<Expr>(ExprKind::Postfix, cur_.line, cur_.col);
         t->op = is_op("'") ? Op::CTranspose : Op::Transpose;
         t->args.push_back(std::move(e));
         advance();
-        e = std::move(t);
+        e = bounded(std::move(t));
       } else {
         return e;
       }
@@ -572,7 +583,7 @@ class Parser {
     }
     if (!row.empty()) e->rows.push_back(std::move(row));
     advance();
-    return e;
+    return bounded(std::move(e));
   }
 
   Lexer lex_;
@@ -589,7 +600,8 @@ class Parser {
 }  // namespace
 
 Block parse(std::string_view source, const IsVariable& is_variable) {
-  return Parser(source, is_variable).program();
+  const std::string text = normalized_source(source);
+  return Parser(text, is_variable).program();
 }
 
 }  // namespace psens::cli

@@ -21,5 +21,9 @@ Block parse(std::string_view source, const IsVariable& is_variable = {});
 // Nesting deeper than this (parentheses, brackets, blocks) is refused, so that no input can
 // exhaust the stack of the parser or of the evaluator.
 inline constexpr int kMaxNesting = 200;
+// A syntax tree deeper than this is refused with the same error: evaluating and freeing a tree
+// recurse once a level, and a flat chain (1+1+...+1, x(1)(1)..., 1'''...) is as deep as it is
+// long. Refusing keeps the evaluator plain recursion; no hand-written formula comes near.
+inline constexpr int kMaxDepth = 1000;
 
 }  // namespace psens::cli

@@ -72,8 +72,11 @@ int write_figure_at_end(host::Host& host, const std::string& output, int status,
     err << "error: " << e.message << "\n";
     return 1;
   }
-  if (output.empty())
-    err << "psens: the figure was not written anywhere; wrote it to " << path << "\n";
+  if (output.empty()) {
+    std::error_code ec;
+    err << "psens: the figure was not written anywhere; wrote it to "
+        << std::filesystem::absolute(path, ec).string() << "\n";
+  }
   return status;
 }
 
@@ -84,10 +87,13 @@ int run_program(int argc, char** argv) {
   auto* eval_opt =
       app.add_option("-e,--eval", eval_text, "run STATEMENTS and exit")->type_name("STATEMENTS");
   app.add_option("file", file, "a script to run (FILE.m)")->type_name("FILE");
+  // One directory (or a DIR:DIR list) per --path, so that a script named after it stays the
+  // script.
   app.add_option("--path", paths, "search DIR for plug-ins first (repeatable)")
       ->type_name("DIR")
+      ->allow_extra_args(false)
+      ->delimiter(':')
       ->check(CLI::ExistingDirectory)
-      ->take_last()
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("-o,--output", output,
                  "write the current figure to FILE when the run ends (.png .svg .pdf .json)")

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 
+#include "host/core/files.hpp"
 #include "host/graphics/figure.hpp"
 
 namespace psens::host {
@@ -46,7 +47,8 @@ mxArray* new_box(Matrix&& value) {
   }
 }
 std::atomic<bool> g_interrupt{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "the interrupt flag is set from a signal handler");
 
 void check_interrupt() {
   if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
@@ -61,6 +63,23 @@ constexpr int kInlineArgs = 16;  // what a call by name from a body passes at mo
 
 using MexFunction = void (*)(int, mxArray*[], int, const mxArray*[]);
 using MexVersion = const char* (*)();
+using PluginText = const char* (*)();
+
+// A plug-in's own group and help text (psensGroup, psensHelp), when it exports them.
+FunctionInfo info_of_plugin(std::string name, void* handle) {
+  FunctionInfo info{std::move(name), Group::Plugin, ""};
+  auto text = [&](const char* symbol) {
+    auto fn = reinterpret_cast<PluginText>(dlsym(handle, symbol));
+    const char* t = fn != nullptr ? fn() : nullptr;
+    return std::string(t != nullptr ? t : "");
+  };
+  const std::string group = text("psensGroup");
+  if (group == "Strain") info.group = Group::Strain;
+  if (group == "Sensor") info.group = Group::Sensor;
+  if (group == "Studies") info.group = Group::Studies;
+  info.help = text("psensHelp");
+  return info;
+}
 
 // A function name is an identifier; anything else could reach outside the plug-in directories.
 bool is_identifier(std::string_view name) {
@@ -213,14 +232,24 @@ struct Host::Plugin {
 struct Host::Function {
   FunctionInfo info;
   Builtin builtin = nullptr;
+  ValueBuiltin value_builtin = nullptr;
   std::unique_ptr<Plugin> plugin;
 };
+
+namespace {
+std::vector<void (*)(Host&)>& rooms() {
+  static std::vector<void (*)(Host&)> all;
+  return all;
+}
+}  // namespace
+
+BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
 
 Host::Host(std::vector<std::string> plugin_dirs)
     : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   add_math_builtins(*this);
   add_graphics_builtins(*this);
-  add_fe_builtins(*this);
+  for (auto add : rooms()) add(*this);
 }
 
 Host::~Host() = default;
@@ -237,6 +266,7 @@ std::vector<std::string> Host::default_plugin_dirs() {
 }
 
 void Host::add_plugin_dir(std::string dir) {
+  check_file_name(dir, "addpath");
   if (std::find(plugin_dirs_.begin(), plugin_dirs_.end(), dir) == plugin_dirs_.end())
     plugin_dirs_.insert(plugin_dirs_.begin(), std::move(dir));
 }
@@ -245,6 +275,15 @@ void Host::add_builtin(std::string name, Builtin fn, Group group, std::string he
   auto f = std::make_unique<Function>();
   f->info = {name, group, std::move(help)};
   f->builtin = fn;
+  table_[std::move(name)] = std::move(f);
+  sites_.fill(Site{});
+  by_address_.clear();
+}
+
+void Host::add_builtin(std::string name, ValueBuiltin fn, Group group, std::string help) {
+  auto f = std::make_unique<Function>();
+  f->info = {name, group, std::move(help)};
+  f->value_builtin = fn;
   table_[std::move(name)] = std::move(f);
   sites_.fill(Site{});
   by_address_.clear();
@@ -273,10 +312,9 @@ Host::Function* Host::load_plugin(std::string_view name) {
       fail(std::string(name) + ": " + path + " is not a plug-in of this host (mexVersion " +
            (says ? "\"" + std::string(says) + "\"" : std::string("missing")) + ").");
     plugin->entry = reinterpret_cast<MexFunction>(dlsym(plugin->handle, "mexFunction"));
-    if (plugin->entry == nullptr)
-      fail(std::string(name) + ": " + path + " has no mexFunction.");
+    if (plugin->entry == nullptr) fail(std::string(name) + ": " + path + " has no mexFunction.");
     auto f = std::make_unique<Function>();
-    f->info = {std::string(name), Group::Plugin, ""};
+    f->info = info_of_plugin(std::string(name), plugin->handle);
     f->plugin = std::move(plugin);
     Function* raw = f.get();
     table_[std::string(name)] = std::move(f);
@@ -296,7 +334,7 @@ bool Host::is_function(std::string_view name) {
 std::vector<FunctionInfo> Host::functions() {
   std::vector<FunctionInfo> all;
   for (const auto& [name, f] : table_)
-    if (f->builtin != nullptr) all.push_back(f->info);
+    if (f->builtin != nullptr || f->value_builtin != nullptr) all.push_back(f->info);
   for (const auto& dir : plugin_dirs_) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
@@ -304,17 +342,21 @@ std::vector<FunctionInfo> Host::functions() {
       if (p.extension() != kPluginExtension) continue;
       const std::string name = p.stem().string();
       if (!is_identifier(name)) continue;
-      if (std::none_of(all.begin(), all.end(), [&](const auto& i) { return i.name == name; }))
+      if (std::any_of(all.begin(), all.end(), [&](const auto& i) { return i.name == name; }))
+        continue;
+      // Loaded to read its group and help; one that does not load is listed by name alone.
+      try {
+        if (const Function* f = find(name)) all.push_back(f->info);
+      } catch (const Error&) {
         all.push_back({name, Group::Plugin, ""});
+      }
     }
   }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return all;
 }
 
-void Host::count(const Function& f, int line) {
-  counts_[f.info.name].push_back(line);
-}
+void Host::count(const Function& f, int line) { counts_[f.info.name].push_back(line); }
 
 int Host::call_count(std::string_view name) const {
   auto it = counts_.find(std::string(name));
@@ -356,7 +398,7 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
   OutputGuard guard{plhs, slots};
   if (f.plugin) {
     f.plugin->entry(nlhs, plhs, nrhs, const_cast<const mxArray**>(prhs));
-  } else {
+  } else if (f.builtin != nullptr) {
     const Matrix* in[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) in[k] = &prhs[k]->value;
     // Only a call wider than a body makes pays for a heap array.
@@ -371,6 +413,18 @@ void Host::invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prh
     }
     f.builtin(*this, nlhs, out, nrhs, in);
     for (int k = 0; k < slots; ++k) plhs[k] = make_array(std::move(out[k])).release();
+  } else {
+    // A plug-in reaches a built-in over language values with numbers, and takes numbers back.
+    std::vector<Value> in_values;
+    std::vector<const Value*> in;
+    in_values.reserve(static_cast<std::size_t>(nrhs));
+    for (int k = 0; k < nrhs; ++k) in_values.emplace_back(prhs[k]->value);
+    for (const Value& v : in_values) in.push_back(&v);
+    std::vector<Value> out(static_cast<std::size_t>(slots));
+    f.value_builtin(*this, nlhs, out.data(), nrhs, in.data());
+    for (int k = 0; k < slots; ++k)
+      plhs[k] = make_array(Matrix(out[static_cast<std::size_t>(k)].numbers(f.info.name.c_str())))
+                    .release();
   }
   guard.done = true;
 }
@@ -457,19 +511,45 @@ void Host::call_values(const char* name, int nlhs, int nrhs, const psensArrayInf
   }
 }
 
-void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
-                int line) {
+Host::Function& Host::function_of(std::string_view name) {
   // A caller from C++ often passes the same characters again too; only the small table keeps
   // their address (any number of callers' buffers would pile up in the map).
   Site& site = site_of(name.data());
-  Function* f = nullptr;
-  if (site.function != nullptr && site.name == name.data() && site.function->info.name == name) {
-    f = site.function;
-  } else {
-    f = find(name);
-    if (f == nullptr) undefined(name);
-    site = {name.data(), f};
+  if (site.function != nullptr && site.name == name.data() && site.function->info.name == name)
+    return *site.function;
+  Function* f = find(name);
+  if (f == nullptr) undefined(name);
+  site = {name.data(), f};
+  return *f;
+}
+
+void Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
+                int line) {
+  Function& f = function_of(name);
+  if (f.value_builtin == nullptr) {
+    if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+      fail(std::string(name) + ": too many arguments for a call.");
+    const Matrix* numbers[kMaxArgs];
+    for (int k = 0; k < nrhs; ++k) numbers[k] = &in[k]->numbers(f.info.name.c_str());
+    const int slots = nlhs > 0 ? nlhs : 1;
+    std::vector<Matrix> results(static_cast<std::size_t>(slots));
+    call(name, nlhs, results.data(), nrhs, numbers, line);
+    for (int k = 0; k < slots; ++k) out[k] = Value(std::move(results[static_cast<std::size_t>(k)]));
+    return;
   }
+  if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
+    fail(std::string(name) + ": too many arguments for a call.");
+  if (counting_) count(f, line);
+  check_interrupt();
+  Scope scope(*this);
+  const int slots = nlhs > 0 ? nlhs : 1;
+  for (int k = 0; k < slots; ++k) out[k] = Value();
+  f.value_builtin(*this, nlhs, out, nrhs, in);
+}
+
+void Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
+                int line) {
+  Function* f = &function_of(name);
   if (nrhs < 0 || nrhs > kMaxArgs || nlhs < 0 || nlhs > kMaxArgs)
     fail(std::string(name) + ": too many arguments for a call.");
   if (counting_) count(*f, line);

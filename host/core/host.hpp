@@ -5,12 +5,16 @@
 
 #include <array>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
+#include "host/core/value.hpp"
 #include "runtime/matrix.hpp"
 #include "runtime/mex_api.h"
 
@@ -38,7 +42,19 @@ class Host;
 // A built-in: nlhs outputs requested (out holds max(nlhs, 1) slots), nrhs inputs.
 using Builtin = void (*)(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]);
 
-enum class Group : std::uint8_t { Strain, Sensor, Studies, FE, Builtins, Graphics, Plugin };
+enum class Group : std::uint8_t {
+  Strain,
+  Sensor,
+  Studies,
+  FE,
+  Builtins,
+  Numbers,
+  Text,
+  Files,
+  Solvers,
+  Graphics,
+  Plugin
+};
 
 struct FunctionInfo {
   std::string name;
@@ -60,12 +76,18 @@ class Host {
   const std::vector<std::string>& plugin_dirs() const { return plugin_dirs_; }
 
   void add_builtin(std::string name, Builtin fn, Group group, std::string help);
+  // A built-in over language values (cells, structs, handles, logicals).
+  void add_builtin(std::string name, ValueBuiltin fn, Group group, std::string help);
 
   // Calls `name` by name. `out` receives max(nlhs, 1) values; a function that hands back fewer
   // leaves empty values. Errors throw host::Error.
   void call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
             int line = 0);
   std::vector<Matrix> call(std::string_view name, int nlhs, const std::vector<Matrix>& in);
+  // The language's form: a Matrix function gets the numbers of its arguments (a cell, struct or
+  // handle is an error naming it) and its results come back as numbers or text.
+  void call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
+            int line = 0);
 
   // The MEX form: inputs and outputs as arrays; outputs belong to the caller.
   void call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], int line);
@@ -90,6 +112,23 @@ class Host {
   graphics::Figure& figure() { return *figure_; }
   const graphics::Figure& figure() const { return *figure_; }
 
+  // Where built-ins write what they show (toc, warnings): the session's streams once it sets them.
+  std::ostream& out() { return *out_; }
+  std::ostream& err() { return *err_; }
+  void set_streams(std::ostream& out, std::ostream& err) {
+    out_ = &out;
+    err_ = &err;
+  }
+
+  // State a room of built-ins keeps per host (the random generator, the open files, the figures),
+  // made on first use and freed with the host, so that two hosts never share it.
+  template <class T>
+  T& state() {
+    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // Makes this host the one that mexCallMATLAB reaches while the scope lives.
   class Scope {
    public:
@@ -108,6 +147,8 @@ class Host {
   struct Function;
   struct Frame;
   Function* find(std::string_view name);
+  // The function a call from C++ reaches (an error when there is none).
+  Function& function_of(std::string_view name);
   Function* load_plugin(std::string_view name);
   // The function a call by name from a plug-in reaches (an error when there is none).
   Function& resolve(const char* name);
@@ -138,6 +179,16 @@ class Host {
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
   std::unique_ptr<graphics::Figure> figure_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  std::ostream* out_ = &std::cout;
+  std::ostream* err_ = &std::cerr;
+};
+
+// The rooms of built-ins above the core (host/lib, host/graphics) add their registration here
+// when the host library loads, with a static BuiltinRoom; every new host then registers them, and
+// the core needs to know none of them.
+struct BuiltinRoom {
+  explicit BuiltinRoom(void (*add)(Host&));
 };
 
 // Asks the running command to stop: the next call by name raises "Interrupted." instead of
@@ -150,8 +201,6 @@ void clear_interrupt() noexcept;
 void add_math_builtins(Host& host);
 // Registers plot, xlabel, ylabel, title, legend, print, figure and clf.
 void add_graphics_builtins(Host& host);
-// Registers fe_strain (host/lib/fe.cpp).
-void add_fe_builtins(Host& host);
 
 // An owned MEX array.
 struct ArrayDeleter {

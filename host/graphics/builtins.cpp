@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/builtin_table.hpp"
+#include "host/core/files.hpp"
 #include "host/core/host.hpp"
 #include "host/graphics/figure.hpp"
 #include "host/graphics/render.hpp"
@@ -135,6 +137,7 @@ void print(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   if (nrhs != 1) fail("print: takes exactly one file name, e.g. print('strain.png').");
   const std::string path = text_arg("print", *in[0], "file name");
   if (path.empty()) fail("print: the file name is empty.");
+  check_file_name(path, "print");
   try {
     graphics::write_figure(host.figure(), path);
   } catch (const Error& e) {
@@ -157,12 +160,7 @@ void clf(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const*) {
 }  // namespace
 
 void add_graphics_builtins(Host& host) {
-  struct Entry {
-    const char* name;
-    Builtin fn;
-    const char* help;
-  };
-  static const Entry entries[] = {
+  static constexpr BuiltinEntry kBuiltins[] = {
       {"plot", plot,
        "plot(x, y, spec, ...)  draws y against x (pairs of vectors of equal length), each pair "
        "optionally styled by a line spec such as 'r', 'c-.' or 'b^'; plot(y) draws y against "
@@ -177,7 +175,7 @@ void add_graphics_builtins(Host& host) {
       {"figure", figure, "figure  starts a new, empty figure"},
       {"clf", clf, "clf  clears the figure"},
   };
-  for (const auto& e : entries) host.add_builtin(e.name, e.fn, Group::Graphics, e.help);
+  add_builtins(host, Group::Graphics, kBuiltins);
 }
 
 }  // namespace psens::host

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "host/core/files.hpp"
 #include "host/core/host.hpp"
 #include "host/graphics/fonts.hpp"
 
@@ -24,44 +25,16 @@ namespace {
 // PDF pages are measured in points: the 800 × 600 layout becomes 8 × 6 inches.
 constexpr double kPdfScale = 72.0 / 100.0;
 
-// A file opened for writing, with errors that name it.
-class OutFile {
+// A figure file appears whole or not at all (written beside it, then renamed), with errors that
+// name it; cairo hands it the bytes through a callback.
+class OutFile : public OutputFile {
  public:
-  explicit OutFile(const std::string& path) : path_(path), f_(std::fopen(path.c_str(), "wb")) {
-    if (f_ == nullptr) fail("cannot write '" + path + "': " + std::strerror(errno) + ".");
-  }
-  ~OutFile() {
-    if (f_ != nullptr) std::fclose(f_);
-  }
-  OutFile(const OutFile&) = delete;
-  OutFile& operator=(const OutFile&) = delete;
-
-  void write(const void* data, std::size_t n) {
-    if (!failed_ && std::fwrite(data, 1, n, f_) != n) {
-      failed_ = true;
-      error_ = errno;
-    }
-  }
-  void close() {
-    errno = 0;
-    const bool bad = std::ferror(f_) != 0 || failed_;
-    const int rc = std::fclose(f_);
-    if (rc != 0 && error_ == 0) error_ = errno;
-    f_ = nullptr;
-    if (bad || rc != 0)
-      fail("cannot write '" + path_ +
-           "': " + (error_ != 0 ? std::strerror(error_) : "write error") + ".");
-  }
+  using OutputFile::OutputFile;
+  void close() { commit(); }
   static cairo_status_t cairo_write(void* self, const unsigned char* data, unsigned int n) {
     static_cast<OutFile*>(self)->write(data, n);
     return CAIRO_STATUS_SUCCESS;
   }
-
- private:
-  std::string path_;
-  std::FILE* f_;
-  bool failed_ = false;
-  int error_ = 0;
 };
 
 void set_rgb(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
@@ -335,6 +308,7 @@ std::string figure_json(const Figure& f) {
 
 void write_figure(const Figure& f, const std::string& path) {
   if (path.empty()) fail("the file name is empty.");
+  check_file_name(path, "the figure");
   const auto format = format_of(path);
   if (!format) {
     const auto slash = path.find_last_of('/');

@@ -113,8 +113,9 @@ void fe_strain(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]
   if (nlhs > 2) out[2] = Matrix::scalar(line.w0);
 }
 
-}  // namespace
-
 void add_fe_builtins(Host& host) { host.add_builtin(kName, fe_strain, Group::FE, kHelp); }
 
+const BuiltinRoom room(add_fe_builtins);
+
+}  // namespace
 }  // namespace psens::host

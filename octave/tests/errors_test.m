@@ -33,6 +33,12 @@ function errors_test ()
   sparse_q(1) = 7;
   check_error ('sparse input', @() disk_linear_field (sparse_q, 0, 20e-6, 1e-3), ...
                'disk_linear_field: argument 1 (q) must be a numeric matrix, not a sparse matrix.');
+  % An N-d array is not read as a matrix of its first extent by the product of the others.
+  nd = {zeros(2, 2, 2), ones(1, 1, 3), complex(ones(2, 1, 2), 1)};
+  for k = 1:numel (nd)
+    check_error (sprintf ('%s input', mat2str (size (nd{k}))), @() disk_linear_field (1e5, nd{k}, 20e-6, 1e-3), ...
+                 'disk_linear_field: argument 2 (r) must be a numeric matrix, not an N-d array.');
+  end
   others = {single(1), int32(1), true, struct('q', 1), {1}};
   for k = 1:numel (others)
     check_error (sprintf ('%s input', class (others{k})), @() piezo (1e16, others{k}, 1), ...
@@ -47,7 +53,9 @@ function errors_test ()
   catch
   end
   check_near ('bridge_signal after an error', good (), before, 0);
-  check_near ('disk_linear_field after an error', disk_linear_field (1e5, 0, 20e-6, 1e-3), -5.794375e-4, 1e-12);
+  [~, reference] = reference_cases ({'disk_linear_field'});
+  centre = reference{strcmp (reference(:, 1), 'disk_linear_field centre'), 3};
+  check_near ('disk_linear_field after an error', disk_linear_field (1e5, 0, 20e-6, 1e-3), centre{1}, 1e-12);
   check_true ('the last error is the plug-in''s', strcmp (lasterr (), 'Inner matrix dimensions must agree. (operator *: 1x2 and 1x2)'));
 
   % Nothing leaks when an error unwinds nested calls: each failing call below holds some tens of

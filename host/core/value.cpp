@@ -1,0 +1,159 @@
+#include "host/core/value.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "host/core/host.hpp"
+
+namespace psens::host {
+
+CellArray::CellArray(std::size_t rows, std::size_t cols) : m(rows), n(cols), items(rows * cols) {}
+
+std::ptrdiff_t StructArray::field(const std::string& name) const {
+  auto it = std::find(fields.begin(), fields.end(), name);
+  return it == fields.end() ? -1 : it - fields.begin();
+}
+
+std::size_t StructArray::add_field(const std::string& name) {
+  if (const std::ptrdiff_t f = field(name); f >= 0) return static_cast<std::size_t>(f);
+  const std::size_t nf = fields.size();
+  std::vector<Value> grown;
+  grown.reserve(numel() * (nf + 1));
+  for (std::size_t k = 0; k < numel(); ++k) {
+    for (std::size_t f = 0; f < nf; ++f) grown.push_back(std::move(values[k * nf + f]));
+    grown.emplace_back();
+  }
+  values = std::move(grown);
+  fields.push_back(name);
+  return nf;
+}
+
+void StructArray::remove_field(std::size_t f) {
+  const std::size_t nf = fields.size();
+  std::vector<Value> kept;
+  kept.reserve(numel() * (nf - 1));
+  for (std::size_t k = 0; k < numel(); ++k)
+    for (std::size_t g = 0; g < nf; ++g)
+      if (g != f) kept.push_back(std::move(values[k * nf + g]));
+  values = std::move(kept);
+  fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(f));
+}
+
+Value& StructArray::at(std::size_t k, std::size_t f) { return values[k * fields.size() + f]; }
+const Value& StructArray::at(std::size_t k, std::size_t f) const {
+  return values[k * fields.size() + f];
+}
+
+void StructArray::resize(std::size_t rows, std::size_t cols) {
+  values.resize(rows * cols * fields.size());
+  m = rows;
+  n = cols;
+}
+
+Value Value::logical(Matrix zeros_and_ones) {
+  Value v(std::move(zeros_and_ones));
+  v.matrix_.set_text(false);
+  v.class_ = Class::Logical;
+  return v;
+}
+
+Value::Value(CellArray c)
+    : class_(Class::Cell), compound_(std::make_shared<CellArray>(std::move(c))) {}
+Value::Value(StructArray s)
+    : class_(Class::Struct), compound_(std::make_shared<StructArray>(std::move(s))) {}
+Value::Value(FunctionHandle f)
+    : class_(Class::Function), compound_(std::make_shared<FunctionHandle>(std::move(f))) {}
+
+const char* Value::class_name() const {
+  switch (class_) {
+    case Class::Double:
+      return "double";
+    case Class::Char:
+      return "char";
+    case Class::Logical:
+      return "logical";
+    case Class::Struct:
+      return "struct";
+    case Class::Cell:
+      return "cell";
+    case Class::Function:
+      return "function_handle";
+  }
+  return "double";
+}
+
+std::size_t Value::rows() const {
+  switch (class_) {
+    case Class::Cell:
+      return cell().m;
+    case Class::Struct:
+      return structure().m;
+    case Class::Function:
+      return 1;
+    default:
+      return matrix_.rows();
+  }
+}
+
+std::size_t Value::cols() const {
+  switch (class_) {
+    case Class::Cell:
+      return cell().n;
+    case Class::Struct:
+      return structure().n;
+    case Class::Function:
+      return 1;
+    default:
+      return matrix_.cols();
+  }
+}
+
+const Matrix& Value::numbers(const char* function) const {
+  if (!is_array()) fail(std::string(function) + ": not defined for " + kind_name());
+  return matrix_;
+}
+
+std::string Value::kind_name() const {
+  switch (class_) {
+    case Class::Cell:
+      return "cell";
+    case Class::Struct:
+      return numel() == 1 ? "scalar struct" : "struct";
+    case Class::Function:
+      return "function handle";
+    case Class::Logical:
+      return numel() == 1 ? "bool" : "bool matrix";
+    case Class::Char:
+      return numel() == 1 ? "char" : "string";
+    case Class::Double:
+      break;
+  }
+  if (matrix_.is_complex()) return numel() == 1 ? "complex scalar" : "complex matrix";
+  return numel() == 1 ? "scalar" : "matrix";
+}
+
+void Value::unshare() {
+  if (compound_.use_count() <= 1) return;
+  switch (class_) {
+    case Class::Cell:
+      compound_ = std::make_shared<CellArray>(std::as_const(*this).cell());
+      break;
+    case Class::Struct:
+      compound_ = std::make_shared<StructArray>(std::as_const(*this).structure());
+      break;
+    default:
+      break;
+  }
+}
+
+CellArray& Value::edit_cell() {
+  unshare();
+  return *static_cast<CellArray*>(compound_.get());
+}
+
+StructArray& Value::edit_structure() {
+  unshare();
+  return *static_cast<StructArray*>(compound_.get());
+}
+
+}  // namespace psens::host

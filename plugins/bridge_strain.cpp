@@ -1,0 +1,42 @@
+#include "sensor/bridge_strain.hpp"
+
+#include "runtime/entry.hpp"
+
+namespace {
+constexpr const char* kIn[] = {"choice", "q", "a", "h", "x"};
+constexpr const char* kOut[] = {"e_along", "e_across"};
+constexpr psens::Signature kSig = psens::signature("bridge_strain", kIn, kOut);
+constexpr const char* kAbout =
+    R"(Surface strains along and across a gauge resistor on the centre line, at any points x: the
+strains that bridge_signal samples for the same choice (the same preparation of the square
+diaphragm, the same strain functions, the same bits).
+
+  choice    1 circular, small deflection (disk_linear_field); 2 circular, large deflection
+            (disk_membrane_field); 3 square, small deflection (panel_linear_field);
+            4 square, large deflection (panel_linear_field at the equivalent pressure plus
+            panel_membrane_field at the centre deflection)
+  q         uniform pressure, Pa
+  a         diaphragm size: diameter of the circular, side of the square diaphragm, m
+  h         diaphragm thickness, m
+  x         distances from the centre along the resistor, m (any shape; 0 to a/2)
+
+Returns
+  e_along   strain along the resistor (radial, or along x), in the shape of x
+  e_across  strain across the resistor (tangential, or along y)
+
+Example: [e1, e2] = bridge_strain(4, 1e5, 1e-3, 20e-6, linspace(0, 0.499e-3, 50)))";
+}  // namespace
+
+PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  psens::bind(kSig, psens::bridge_strain<double>, psens::bridge_strain<psens::cplx>, nlhs, plhs,
+              nrhs, prhs);
+}
+
+PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// What `help bridge_strain` shows, and the group its index lists it in.
+PSENS_EXPORT const char* psensGroup() { return "Sensor"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, kAbout);
+  return text.c_str();
+}

@@ -1,0 +1,123 @@
+% The design layer against values worked out here from the plug-ins themselves: the
+% end-point error by the loop of linearity_sweep, the best straight line by polyfit, the
+% noise by hand. Runs unchanged in psens and in Octave; ends with an error on a failure.
+failures = {};
+checked = 0;
+designs = {1, [15 1 5 1000 20 100 10 27]; 4, [15 2 4 1500 25 120 200 40]};
+for t = 1:size (designs, 1)
+  choice = designs{t, 1};
+  in = designs{t, 2};
+  s = design_summary (choice, in);
+
+  P = in(1) * 6895; n = in(2); w = in(3) * 1e-6; a = in(4) * 1e-6; h = in(5) * 1e-6;
+  Rs = in(6); Le = in(7) * 1e-6; c = 3e-6;
+  R_of = @(l) Rs * ((n * 2 * (l + c)) / w + ((n * 2 - 1) * 5e-6) / 5e-6 + (8e-6 * 2) / 6e-6) + 200;
+  R0 = Rs * ((n * 2 * c) / w + ((n * 2 - 1) * 5e-6) / 5e-6 + (8e-6 * 2) / 6e-6) + 200;
+  gauge = @(P_NT) [150e9 * ((153.9e-12 * P_NT) + 0.27 * (-87.3e-12 * P_NT)) / (1 - 0.27^2) + 1 / 0.73, ...
+                   150e9 * ((-87.3e-12 * P_NT) + 0.27 * (153.9e-12 * P_NT)) / (1 - 0.27^2) + 0.46 / 0.73];
+  G = gauge (piezo (1e16, in(8) + 273, 1));
+  out = @(q, l, G) real (bridge_signal (choice, q, a, h, l, R_of (l) - R0, R0, 5000, G(1), G(2)));
+
+  V = zeros (1, 21); p = zeros (1, 21);
+  for k = 1:21
+    p(k) = P - (P / 20) * (k - 1);
+    if p(k) ~= 0
+      V(k) = out (p(k), Le, G);
+    end
+  end
+  e = (V - (V(1) / P) * p) / V(1);
+  [~, worst] = max (abs (e));
+  fit = polyfit (p, V, 1);
+  S = @(T) out (P, Le, gauge (piezo (1e16, T + 273, 1))) / (5 * in(1));
+  noise = sqrt (4 * 1.380649e-23 * (in(8) + 273) * R_of (Le)) * 1e9;
+
+  expected = {
+    'R0', R0, 1e-12
+    'R', R_of(Le), 1e-12
+    'FSO', V(1), 1e-12
+    'S_psi', V(1) / (5 * in(1)), 1e-12
+    'S_kPa', V(1) / (5 * P / 1000), 1e-12
+    'NL_terminal', 100 * e(worst), 1e-9
+    'NL_bfsl', 100 * max(abs(V - (fit(1) * p + fit(2)))) / V(1), 1e-6
+    'TCS', (S(in(8) + 10) - S(in(8) - 10)) / (20 * S(in(8))) * 1e6, 1e-9
+    'noise_density', noise, 1e-12
+    'noise_rms', noise * sqrt(1000) / 1000, 1e-12
+    'p_min', noise * sqrt(1000) / 1000 / (V(1) * 1000 / P), 1e-12
+    'p_min_psi', noise * sqrt(1000) / 1000 / (V(1) * 1000 / P) / 6895, 1e-12
+    'power', 25 / R_of(Le) * 1000, 1e-12
+  };
+  for k = 1:size (expected, 1)
+    got = s.(expected{k, 1});
+    want = expected{k, 2};
+    checked = checked + 1;
+    if ~ (abs (got - want) <= expected{k, 3} * max (abs (want), 1e-300))
+      failures{end + 1} = sprintf ('choice %d %s: %.15g, expected %.15g', choice, expected{k, 1}, got, want);
+    end
+  end
+
+  % The best length: no better output a micrometre either side, and its output is the
+  % bridge's at that length.
+  best = s.Le_best * 1e-6;
+  at = @(l) out (P, l, G);
+  checked = checked + 1;
+  if ~ (abs (s.FSO_best - at (best)) <= 1e-12 * abs (at (best)) ...
+        && at (best) >= at (min (best + 1e-6, a / 2)) && at (best) >= at (max (best - 1e-6, 1e-6)))
+    failures{end + 1} = sprintf ('choice %d Le_best %.9g um is not the best length', choice, s.Le_best);
+  end
+
+  % The largest stress on the centre line, from the strains along and across.
+  x = linspace (0, a / 2 - a / 2000, 101);
+  [e1, e2] = bridge_strain (choice, P, a, h, x);
+  sigma = 150e9 / (1 - 0.27^2) * [e1 + 0.27 * e2; e2 + 0.27 * e1];
+  [peak, where] = max (max (abs (real (sigma))));
+  checked = checked + 1;
+  if abs (s.stress_max - peak / 1e6) > 1e-12 * peak / 1e6 || s.stress_at ~= x(where) * 1e6
+    failures{end + 1} = sprintf ('choice %d stress_max %.9g MPa at %.9g um', choice, s.stress_max, s.stress_at);
+  end
+
+  % Supply and bandwidth options.
+  s2 = design_summary (choice, in, 'Vs', 10, 'Bandwidth', 4000);
+  checked = checked + 1;
+  if abs (s2.FSO - 2 * s.FSO) > 1e-12 * abs (s.FSO) || abs (s2.noise_rms - 2 * s.noise_rms) > 1e-12 * s.noise_rms ...
+     || abs (s2.S_psi - s.S_psi) > 1e-12 * abs (s.S_psi)
+    failures{end + 1} = sprintf ('choice %d: Vs and Bandwidth options', choice);
+  end
+end
+
+% Every rule of a bad design, refused before any plug-in runs.
+good = [15 1 5 1000 20 100 10 27];
+bad = {
+  {0, good}, 'design_summary: choice must be 1, 2, 3 or 4'
+  {[1 2], good}, 'design_summary: choice must be 1, 2, 3 or 4'
+  {1, good(1:7)}, 'design_summary: in must hold 8 finite real values [P n w a h Rs Le T]'
+  {1, [good(1:7) NaN]}, 'design_summary: in must hold 8 finite real values [P n w a h Rs Le T]'
+  {1, [good(1:4) 0 good(6:8)]}, 'design_summary: in(5) (thickness) must be positive'
+  {1, [good(1:3) -1 good(5:8)]}, 'design_summary: in(4) (size) must be positive'
+  {1, [good(1:2) 0 good(4:8)]}, 'design_summary: in(3) (width) must be positive'
+  {1, [good(1:6) 0 good(8)]}, 'design_summary: in(7) (length) must be positive'
+  {1, [good(1:6) 600 good(8)]}, 'design_summary: in(7) (length) must not exceed half the size in(4)'
+  {1, good, 'Colour', 2}, 'design_summary: unknown option ''Colour'' (Vs, Bandwidth)'
+  {1, good, 'Vs'}, 'design_summary: options come as name-value pairs'
+  {1, good, 'Vs', -5}, 'design_summary: option Vs must be a positive finite number'
+};
+for k = 1:size (bad, 1)
+  args = bad{k, 1};
+  message = '';
+  try
+    design_summary (args{:});
+  catch err
+    message = err.message;
+  end
+  checked = checked + 1;
+  if ~ strcmp (message, bad{k, 2})
+    failures{end + 1} = sprintf ('bad input %d: got "%s"', k, message);
+  end
+end
+
+for k = 1:numel (failures)
+  fprintf ('FAIL %s\n', failures{k});
+end
+fprintf ('%d passed, %d failed\n', checked - numel (failures), numel (failures));
+if ~ isempty (failures)
+  error ('design_summary_test: %d failure(s)', numel (failures));
+end

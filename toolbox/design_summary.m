@@ -1,0 +1,200 @@
+function s = design_summary (choice, in, varargin)
+  % DESIGN_SUMMARY  The figures of merit of one sensor design.
+  %
+  %   s = design_summary (choice, in)
+  %   s = design_summary (choice, in, 'Vs', 5, 'Bandwidth', 1000)
+  %   design_summary (choice, in)          prints the table
+  %
+  %   choice  1 circular small deflection, 2 circular large deflection,
+  %           3 square small deflection, 4 square large deflection
+  %   in      [P n w a h Rs Le T]: pressure (psi), strip count, strip width (um),
+  %           diaphragm size (um; diameter or side), thickness (um), sheet
+  %           resistance (ohm/sq), effective resistor length (um), temperature (degC)
+  %   'Vs'         bridge supply (V), default 5
+  %   'Bandwidth'  noise bandwidth (Hz), default 1000
+  %
+  %   Fields of s (real doubles):
+  %     R0, R         gauge resistance at zero length and at Le, zero pressure (ohm)
+  %     FSO           full-scale output at P (mV)
+  %     S_psi, S_kPa  sensitivity (mV/V/psi, mV/V/kPa)
+  %     NL_terminal   largest end-point linearity error over 21 pressures, signed (%FS)
+  %     NL_bfsl       largest error from the least-squares straight line (%FS)
+  %     TCS           temperature coefficient of S_psi over T +- 10 degC (ppm/degC)
+  %     Le_best, FSO_best   the length in [1 um, a/2] with the largest output (um, mV)
+  %     stress_max, stress_at   largest |stress| on the centre line (MPa) and where (um)
+  %     noise_density, noise_rms   Johnson noise of the bridge (nV/sqrt(Hz), uV)
+  %     p_min, p_min_psi   pressure whose output equals noise_rms (Pa, psi)
+  %     power         bridge dissipation Vs^2/R (mW)
+  %
+  %   Model: the preparation of linearity_sweep (strip offset c = 3 um, doping
+  %   1e16 cm^-3 in piezo, pi_par = 153.9e-12 and pi_per = -87.3e-12 1/Pa,
+  %   E = 150 GPa, nu = 0.27, resistance R(L) = Rs ((2n (L + c))/w + (2n - 1)
+  %   + 16/6) + 200 ohm), pressures in Pa (1 psi = 6895 Pa), a bridge of four
+  %   arms of R (its output resistance is R), noise temperature in(8) + 273 K.
+
+  if nargin < 2
+    error ('design_summary: needs a choice and a design vector in');
+  end
+  opt = summary_options (varargin);
+  d = design_inputs (choice, in);
+
+  dev = design_device (d, in(8));
+  V = pressure_sweep (choice, d, dev, opt.Vs);
+  FSO = V(1);
+  p = d.P - (d.P / 20) * (0:20);
+
+  s = struct ();
+  s.R0 = dev.R0;
+  s.R = dev.R0 + dev.dR;
+  s.FSO = FSO;
+  s.S_psi = FSO / (opt.Vs * in(1));
+  s.S_kPa = FSO / (opt.Vs * d.P / 1000);
+
+  % End-point line through zero and the full-scale point.
+  L = (FSO / d.P) * p;
+  e = (V - L) / FSO;
+  e(V == L) = 0;
+  [~, k] = max (abs (e));
+  s.NL_terminal = e(k) * 100;
+
+  c = polyfit (p, V, 1);
+  s.NL_bfsl = max (abs (V - polyval (c, p))) / FSO * 100;
+
+  S_hot = full_scale (choice, d, design_device (d, in(8) + 10), opt.Vs) / (opt.Vs * in(1));
+  S_cold = full_scale (choice, d, design_device (d, in(8) - 10), opt.Vs) / (opt.Vs * in(1));
+  s.TCS = (S_hot - S_cold) / (20 * s.S_psi) * 1e6;
+
+  % The longest resistor is not the best one: the strain changes sign inwards.
+  minus_fso = @(Le) -full_scale (choice, setfield (d, 'Le', Le), ...
+                                 with_length (d, dev, Le), opt.Vs);
+  [Le_best, f_best] = fminbnd (minus_fso, 1e-6, d.a / 2, optimset ('TolX', 1e-9));
+  s.Le_best = Le_best * 1e6;
+  s.FSO_best = -f_best;
+
+  x = linspace (0, d.a / 2 - d.a / 2000, 101);
+  [e_along, e_across] = bridge_strain (choice, d.P, d.a, d.h, x);
+  k_stress = 150e9 / (1 - 0.27^2);
+  sigma = [k_stress * (e_along + 0.27 * e_across); k_stress * (e_across + 0.27 * e_along)];
+  [peak, where] = max (max (abs (real (sigma)), [], 1));
+  s.stress_max = peak / 1e6;
+  s.stress_at = x(where) * 1e6;
+
+  k_B = 1.380649e-23;
+  s.noise_density = sqrt (4 * k_B * (in(8) + 273) * s.R) * 1e9;
+  s.noise_rms = s.noise_density * sqrt (opt.Bandwidth) / 1000;
+  s.p_min = s.noise_rms / (FSO * 1000 / d.P);
+  s.p_min_psi = s.p_min / 6895;
+  s.power = opt.Vs^2 / s.R * 1000;
+
+  if nargout == 0
+    print_summary (s, choice, in, opt);
+    clear s
+  end
+end
+
+function opt = summary_options (args)
+  opt = struct ('Vs', 5, 'Bandwidth', 1000);
+  if mod (numel (args), 2) ~= 0
+    error ('design_summary: options come as name-value pairs');
+  end
+  for k = 1:2:numel (args)
+    name = args{k};
+    value = args{k + 1};
+    if ~ ischar (name)
+      error ('design_summary: an option name must be text');
+    end
+    switch lower (name)
+      case 'vs'
+        field = 'Vs';
+      case 'bandwidth'
+        field = 'Bandwidth';
+      otherwise
+        error ('design_summary: unknown option ''%s'' (Vs, Bandwidth)', name);
+    end
+    if ~ isnumeric (value) || ~ isscalar (value) || ~ isreal (value) || ~ (value > 0) || isinf (value)
+      error ('design_summary: option %s must be a positive finite number', field);
+    end
+    opt.(field) = value;
+  end
+end
+
+function d = design_inputs (choice, in)
+  % The design vector checked and converted to SI units, as linearity_sweep reads it.
+  if ~ isnumeric (choice) || ~ isscalar (choice) || ~ any (choice == [1 2 3 4])
+    error ('design_summary: choice must be 1, 2, 3 or 4');
+  end
+  if ~ isnumeric (in) || numel (in) ~= 8 || ~ isreal (in) || ~ all (isfinite (in))
+    error ('design_summary: in must hold 8 finite real values [P n w a h Rs Le T]');
+  end
+  names = {'pressure', 'strips', 'width', 'size', 'thickness', 'sheet', 'length', 'temperature'};
+  for k = [3 4 5 7]
+    if ~ (in(k) > 0)
+      error ('design_summary: in(%d) (%s) must be positive', k, names{k});
+    end
+  end
+  if in(7) > in(4) / 2
+    error ('design_summary: in(7) (length) must not exceed half the size in(4)');
+  end
+  d = struct ('P', in(1) * 6895, 'n', in(2), 'w', in(3) * 1e-6, 'a', in(4) * 1e-6, ...
+              'h', in(5) * 1e-6, 'Rs', in(6), 'Le', in(7) * 1e-6, 'c', 3e-6);
+end
+
+function dev = design_device (d, T_celsius)
+  % Gauge factors at the temperature and the resistances of the resistor model.
+  P_NT = piezo (1e16, T_celsius + 273, 1);
+  E = 150000000000.0;
+  nu = 0.27;
+  pi_par = 153.9 * 1e-12;
+  pi_per = -87.3 * 1e-12;
+  dev.G_par = E * ((pi_par * P_NT) + nu * (pi_per * P_NT)) / (1 - nu * nu) + 1 / (1 - nu);
+  dev.G_per = E * ((pi_per * P_NT) + nu * (pi_par * P_NT)) / (1 - nu * nu) + (1 - nu * 2) / (1 - nu);
+  dev.R0 = resistance (d, d.c);
+  dev.dR = resistance (d, d.Le + d.c) - dev.R0;
+end
+
+function dev = with_length (d, dev, Le)
+  dev.dR = resistance (d, Le + d.c) - dev.R0;
+end
+
+function R = resistance (d, strip_length)
+  n2 = d.n * 2;
+  R = d.Rs * ((n2 * strip_length) / d.w + ((n2 - 1) * 5e-6) / 5e-6 + (8e-6 * 2) / 6e-6) + 200;
+end
+
+function V0 = full_scale (choice, d, dev, Vs)
+  V0 = bridge_output (choice, d.P, d, dev, Vs);
+end
+
+function V = bridge_output (choice, q, d, dev, Vs)
+  % Output in mV for a supply in V.
+  V = bridge_signal (choice, q, d.a, d.h, d.Le, dev.dR, dev.R0, 1000 * Vs, dev.G_par, dev.G_per);
+  V = real (V(1));
+end
+
+function V = pressure_sweep (choice, d, dev, Vs)
+  % The 21 pressures of linearity_sweep, from P down to zero.
+  step = d.P / 20;
+  V = zeros (1, 21);
+  for k = 1:21
+    p_k = d.P - step * (k - 1);
+    if p_k ~= 0
+      V(k) = bridge_output (choice, p_k, d, dev, Vs);
+    end
+  end
+end
+
+function print_summary (s, choice, in, opt)
+  shapes = {'circular, small deflection', 'circular, large deflection', ...
+            'square, small deflection', 'square, large deflection'};
+  fprintf ('Design (%s): %g psi, %g strips of %g um, %g um x %g um, %g ohm/sq, Le %g um, %g degC\n', ...
+           shapes{choice}, in(1), in(2), in(3), in(4), in(5), in(6), in(7), in(8));
+  fprintf ('Supply %g V, bandwidth %g Hz\n', opt.Vs, opt.Bandwidth);
+  rows = {'R0', 'ohm'; 'R', 'ohm'; 'FSO', 'mV'; 'S_psi', 'mV/V/psi'; 'S_kPa', 'mV/V/kPa'; ...
+          'NL_terminal', '%FS'; 'NL_bfsl', '%FS'; 'TCS', 'ppm/degC'; 'Le_best', 'um'; ...
+          'FSO_best', 'mV'; 'stress_max', 'MPa'; 'stress_at', 'um'; ...
+          'noise_density', 'nV/sqrt(Hz)'; 'noise_rms', 'uV'; 'p_min', 'Pa'; ...
+          'p_min_psi', 'psi'; 'power', 'mW'};
+  for k = 1:size (rows, 1)
+    fprintf ('  %-14s %12.6g  %s\n', rows{k, 1}, s.(rows{k, 1}), rows{k, 2});
+  end
+end

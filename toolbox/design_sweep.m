@@ -1,0 +1,101 @@
+function [values, S] = design_sweep (choice, in, k, values, field)
+  % DESIGN_SWEEP  The design summary while one design parameter varies.
+  %
+  %   [values, S] = design_sweep (choice, in, k, values)
+  %   design_sweep (choice, in, k, values, field)     plots field against in(k)
+  %
+  %   in(k) takes each of values in turn and design_summary runs for each, in
+  %   parallel (parfor). k is 1 to 8 or the parameter's name: 'pressure',
+  %   'strips', 'width', 'size', 'thickness', 'sheet', 'length', 'temperature'.
+  %   S is the struct array of the summaries, S(i, j) for choice(i) and values(j).
+  %   field (default 'S_psi') is the quantity plotted; a vector choice such as
+  %   [2 4] draws one curve per choice, with a legend.
+  %
+  %   See design_summary for the fields and their units.
+
+  if nargin < 4
+    error ('design_sweep: needs choice, in, k and values');
+  end
+  if nargin < 5
+    field = 'S_psi';
+  end
+  [k, name, unit] = parameter_of (k);
+  if ~ isnumeric (values) || isempty (values) || ~ isreal (values)
+    error ('design_sweep: values must be a non-empty real vector');
+  end
+  if ~ isnumeric (choice) || isempty (choice)
+    error ('design_sweep: choice must be one or more of 1, 2, 3, 4');
+  end
+  values = values(:)';
+  units = summary_units ();
+  if ~ ischar (field) || ~ isfield (units, field)
+    error ('design_sweep: unknown field ''%s''', num2str (field));
+  end
+
+  n = numel (values);
+  S = struct ([]);
+  for i = 1:numel (choice)
+    row = cell (1, n);
+    c = choice(i);
+    parfor j = 1:n
+      d = in;
+      d(k) = values(j);
+      row{j} = design_summary (c, d);
+    end
+    S = [S; [row{:}]];
+  end
+
+  if nargout == 0
+    plot_sweep (choice, values, S, field, name, unit, units.(field));
+    clear values S
+  end
+end
+
+function [k, name, unit] = parameter_of (k)
+  names = {'pressure', 'strips', 'width', 'size', 'thickness', 'sheet', 'length', 'temperature'};
+  units = {'psi', '', 'um', 'um', 'um', 'ohm/sq', 'um', 'degC'};
+  if ischar (k)
+    found = find (strcmp (lower (k), names));
+    if isempty (found)
+      error ('design_sweep: unknown parameter ''%s''', k);
+    end
+    k = found;
+  elseif ~ isnumeric (k) || ~ isscalar (k) || ~ any (k == 1:8)
+    error ('design_sweep: k must be 1 to 8 or a parameter name');
+  end
+  name = names{k};
+  unit = units{k};
+end
+
+function u = summary_units ()
+  u = struct ('R0', 'ohm', 'R', 'ohm', 'FSO', 'mV', 'S_psi', 'mV/V/psi', 'S_kPa', 'mV/V/kPa', ...
+              'NL_terminal', '%FS', 'NL_bfsl', '%FS', 'TCS', 'ppm/degC', 'Le_best', 'um', ...
+              'FSO_best', 'mV', 'stress_max', 'MPa', 'stress_at', 'um', ...
+              'noise_density', 'nV/sqrt(Hz)', 'noise_rms', 'uV', 'p_min', 'Pa', ...
+              'p_min_psi', 'psi', 'power', 'mW');
+end
+
+function plot_sweep (choice, values, S, field, name, unit, field_unit)
+  shapes = {'circular, small deflection', 'circular, large deflection', ...
+            'square, small deflection', 'square, large deflection'};
+  styles = {'b-o', 'r-s', 'g-^', 'm-d'};
+  labels = cell (1, numel (choice));
+  for i = 1:numel (choice)
+    y = arrayfun (@(s) s.(field), S(i, :));
+    plot (values, y, styles{mod (i - 1, 4) + 1});
+    hold on
+    labels{i} = shapes{choice(i)};
+  end
+  hold off
+  grid on
+  if isempty (unit)
+    xlabel (name);
+  else
+    xlabel (sprintf ('%s (%s)', name, unit));
+  end
+  ylabel (sprintf ('%s (%s)', strrep (field, '_', '\_'), field_unit));
+  title (sprintf ('%s against %s', strrep (field, '_', '\_'), name));
+  if numel (choice) > 1
+    legend (labels{:}, 'Location', 'northeast');
+  end
+end
