@@ -125,7 +125,12 @@ int solver_threads(const SolverSettings& settings) {
   if (settings.threads > 0) return settings.threads;
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  // At most four: these models are small, and on more threads the solver's threads spend longer
+  // waiting on each other than working (the coarse square took 1.5 to 3 times as long on 8 and
+  // 15 threads as on 4).
+  constexpr int kMostUseful = 4;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::clamp(CPU_COUNT(&set), 1, kMostUseful);
   return 1;
 }
 

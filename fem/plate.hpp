@@ -14,7 +14,7 @@ namespace psens::fem {
 struct SolverSettings {
   // Empty: $PSENS_CCX when set, else ccx on PATH.
   std::string program;
-  int threads = 0;  // 0: the cores this process may run on
+  int threads = 0;  // 0: the cores this process may run on, at most four
   std::chrono::milliseconds limit{std::chrono::minutes(10)};
   std::string temp_parent;  // empty: $TMPDIR or /tmp
 };
@@ -43,7 +43,7 @@ CentreLine centre_line(const PlateSpec& spec, const Mesh& mesh, const FrdResult&
 // Writes, runs and reads; throws Error with the solver's last lines when it fails.
 CentreLine solve_plate(const PlateSpec& spec, const SolverSettings& settings = {});
 
-// The solver threads for `settings`: its own count, or the cores we may run on.
+// The solver threads for `settings`: its own count, or the cores we may run on (at most four).
 int solver_threads(const SolverSettings& settings);
 
 }  // namespace psens::fem

@@ -29,15 +29,13 @@ constexpr const char* kHelp =
     "thickness,\n"
     "  the plan mesh graded 3.3:1 toward the clamp (16 elements along the half-span, 'fine' 24).\n"
     "  Strains at the nodes of the loaded face, quadratic in each element; from 0.95 of the\n"
-    "  half-span out to the edge, where the clamp makes the 3D solution singular, a quadratic "
-    "fitted\n"
-    "  over 0.80-0.95 of the half-span gives the values.\n"
+    "  half-span out to the edge, where the clamp makes the 3D solution singular, a quadratic\n"
+    "  fitted over 0.80-0.95 of the half-span gives the values.\n"
     "  Options: 'Mesh', 'coarse' (default) or 'fine'; 'Prestress', built-in biaxial tension (Pa,\n"
     "  default 0) set up by a thermal step before the pressure (the run is then nonlinear and the\n"
     "  strains are those the pressure adds).\n"
-    "  A coarse run takes a few seconds (linear) to about ten (nonlinear) on two cores; the "
-    "solver\n"
-    "  uses every core this process may run on.";
+    "  A coarse run takes a few seconds (linear) to about ten (nonlinear) on two cores; the\n"
+    "  solver uses the cores this process may run on, up to four.";
 
 [[noreturn]] void refuse(const std::string& why) { fail(std::string(kName) + ": " + why); }
 
