@@ -178,7 +178,8 @@ TEST(FemSolver, BrokenSolversGiveClearErrorsAndLeaveNoFolder) {
   } cases[] = {
       {dir + "/solver_stand_in_fail", {"exit status 3", "the deck has no *STEP card"}},
       {dir + "/solver_stand_in_crash", {"signal 6", "going down"}},
-      {dir + "/solver_stand_in_silent", {"wrote no result file", "reading the deck"}},
+      {dir + "/solver_stand_in_silent",
+       {"wrote no result file", "OMP_NUM_THREADS=3 CCX_NPROC_STIFFNESS=3, deck found"}},
       {dir + "/solver_stand_in_hang", {"time limit of 2 s"}},
       {dir + "/no_such_solver", {"not an executable program", "calculix-ccx"}},
   };
@@ -186,6 +187,7 @@ TEST(FemSolver, BrokenSolversGiveClearErrorsAndLeaveNoFolder) {
     ScratchParent parent;
     SolverSettings settings;
     settings.program = c.program;
+    settings.threads = 3;
     settings.limit = std::chrono::seconds(2);
     settings.temp_parent = parent.path();
     std::string message;

@@ -23,7 +23,17 @@ int main() {
     say("stand-in solver: going down\n");
     std::abort();
   }
-  if (std::strcmp(mode, "silent") == 0) return 0;  // success, yet no result file
+  if (std::strcmp(mode, "silent") == 0) {
+    // Success, yet no result file; it tells what it was given.
+    char line[256];
+    const char* omp = std::getenv("OMP_NUM_THREADS");
+    const char* ccx = std::getenv("CCX_NPROC_STIFFNESS");
+    std::snprintf(line, sizeof line, "OMP_NUM_THREADS=%s CCX_NPROC_STIFFNESS=%s, deck %s\n",
+                  omp ? omp : "unset", ccx ? ccx : "unset",
+                  access("plate.inp", R_OK) == 0 ? "found" : "missing");
+    say(line);
+    return 0;
+  }
   // hang: a helper in the same group hangs too; the time limit must end both.
   const pid_t helper = fork();
   if (helper == 0) {
