@@ -192,7 +192,8 @@ Child spawn_with_pipes() {
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    execl(PSENS_EXE, PSENS_EXE, static_cast<char*>(nullptr));
+    // -i: the session goes on after an interrupted command, as at the prompt.
+    execl(PSENS_EXE, PSENS_EXE, "-i", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);

@@ -48,8 +48,8 @@ std::vector<Piece> pieces_of(const std::string& f, const std::string& fn) {
     while (j < f.size() && (f[j] == 'l' || f[j] == 'h')) ++j;
     for (const std::string* field : {&c.width, &c.precision})
       if (field->size() > 6 || (!field->empty() && std::stoul(*field) > kMaxField))
-        host::fail(fn + ": a field width or precision must be at most " + std::to_string(kMaxField) +
-                   ".");
+        host::fail(fn + ": a field width or precision must be at most " +
+                   std::to_string(kMaxField) + ".");
     if (j < f.size() && std::string("diufFeEgGxXoscaA").find(f[j]) != std::string::npos) {
       c.type = f[j];
       if (!literal.empty()) pieces.emplace_back(std::move(literal));

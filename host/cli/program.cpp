@@ -56,6 +56,31 @@ void add_install_plugin_dir(host::Host& host) {
   if (std::filesystem::is_directory(dir, ec)) host.add_plugin_dir(dir.lexically_normal().string());
 }
 
+// The toolbox of .m functions that psens ships: beside the program in the build tree, under
+// share/psens in the install tree.
+std::string toolbox_dir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  for (const auto& dir : {exe.parent_path() / "toolbox",
+                          exe.parent_path().parent_path() / "share" / "psens" / "toolbox"})
+    if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal().string();
+  return "";
+}
+
+// Why a figure could not be written to `path` (empty when it could): its format and folder.
+std::string output_problem(const std::string& path) {
+  if (!host::graphics::format_of(path))
+    return "the figure format must be .png, .svg, .pdf or .json";
+  std::error_code ec;
+  const auto folder = std::filesystem::absolute(path, ec).parent_path();
+  if (!std::filesystem::is_directory(folder, ec)) return "no folder " + folder.string();
+  if (access(folder.c_str(), W_OK) != 0)
+    return "the folder " + folder.string() + " is not writable";
+  if (std::filesystem::is_directory(path, ec)) return "is a folder";
+  return "";
+}
+
 }  // namespace
 
 int write_figure_at_end(host::Host& host, const std::string& output, int status,
@@ -84,6 +109,7 @@ int run_program(int argc, char** argv) {
   CLI::App app{kDescription, "psens"};
   std::string eval_text, file, output;
   std::vector<std::string> paths;
+  bool interactive = false;
   auto* eval_opt =
       app.add_option("-e,--eval", eval_text, "run STATEMENTS and exit")->type_name("STATEMENTS");
   app.add_option("file", file, "a script to run (FILE.m)")->type_name("FILE");
@@ -98,6 +124,10 @@ int run_program(int argc, char** argv) {
   app.add_option("-o,--output", output,
                  "write the current figure to FILE when the run ends (.png .svg .pdf .json)")
       ->type_name("FILE");
+  app.add_flag("-i,--interactive", interactive,
+               "read statements as at the prompt even from a pipe (an error does not end the run)");
+  // Everything after the script's name is the script's own (argv()).
+  app.prefix_command();
   app.set_version_flag("--version", "psens " PSENS_VERSION);
   app.footer(kExamples);
   try {
@@ -107,9 +137,21 @@ int run_program(int argc, char** argv) {
     std::cerr << "error: " << e.what() << "\n(psens --help lists the options)\n";
     return 1;
   }
+  std::vector<std::string> script_args = app.remaining();
+  if (file.empty() && !script_args.empty()) {
+    file = script_args.front();
+    script_args.erase(script_args.begin());
+  }
   if (eval_opt->count() > 0 && !file.empty()) {
     std::cerr << "error: give either -e STATEMENTS or a script FILE, not both\n";
     return 1;
+  }
+  // A figure that cannot be written is refused before anything runs.
+  if (!output.empty()) {
+    if (const std::string problem = output_problem(output); !problem.empty()) {
+      std::cerr << "error: -o " << output << ": " << problem << "\n";
+      return 1;
+    }
   }
 
   host::Host host;
@@ -121,6 +163,13 @@ int run_program(int argc, char** argv) {
   }
 
   Session session(host, std::cout, std::cerr);
+  Interpreter& interp = session.interpreter();
+  interp.set_toolbox_dir(toolbox_dir());
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    std::error_code ec;
+    interp.add_path(std::filesystem::absolute(*it, ec).lexically_normal().string());
+  }
+  interp.set_argv(script_args);
   session.set_finish(
       [&](int status) { return write_figure_at_end(host, output, status, std::cerr); });
   if (eval_opt->count() > 0) return session.run_eval(eval_text);
@@ -146,8 +195,10 @@ int run_program(int argc, char** argv) {
     std::cout << "\n";
     return status;
   }
+  // Piped statements stop at the first error, as a script does, unless -i asks for the
+  // prompt's behaviour.
   auto reader = stream_reader(std::cin, nullptr);
-  return session.run_interactive(*reader);
+  return session.run_interactive(*reader, !interactive);
 }
 
 }  // namespace psens::cli

@@ -113,7 +113,7 @@ int Session::run_file(const std::string& path) {
   return finish(exit_status_ ? *exit_status_ : ok ? 0 : 1);
 }
 
-int Session::run_interactive(LineReader& reader) {
+int Session::run_interactive(LineReader& reader, bool stop_at_error) {
   std::string pending;  // an entry that goes on over several lines
   for (;;) {
     out_.flush();
@@ -121,7 +121,7 @@ int Session::run_interactive(LineReader& reader) {
     if (!line) {
       if (!pending.empty()) {
         // The input ended inside an unfinished entry: say what is missing.
-        run_text(pending, "");
+        if (!run_text(pending, "") && stop_at_error) return finish(1);
       }
       break;
     }
@@ -137,6 +137,7 @@ int Session::run_interactive(LineReader& reader) {
     } catch (const ParseError& e) {
       if (e.incomplete) continue;  // a matrix or a block that goes on on the next line
       report_parse_error(e, pending, "");
+      if (stop_at_error) return finish(1);
       pending.clear();
       continue;
     }
@@ -146,6 +147,7 @@ int Session::run_interactive(LineReader& reader) {
       interp_.run(program);
     } catch (const host::Error& e) {
       report_error(e.message);
+      if (stop_at_error) return finish(1);
     } catch (const ExitRequest& x) {
       return finish(x.status);
     }

@@ -33,6 +33,7 @@ namespace psens::host {
 // plug-in can swallow it by accident.
 struct Error {
   std::string message;
+  std::string identifier;  // "component:what" when the raiser gave one (error(id, ...))
 };
 
 [[noreturn]] void fail(std::string message);
