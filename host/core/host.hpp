@@ -72,6 +72,7 @@ enum class Group : std::uint8_t {
   Strain,
   Sensor,
   Studies,
+  FE,
   Builtins,
   Numbers,
   Text,
