@@ -28,12 +28,14 @@ def test_errors_carry_the_command_line_message(args, kwargs, text, run_psens):
 
 BAD = [
     ((None, 0, 20e-6, 1e-3), TypeError),
-    (({"q": 1}, 0, 20e-6, 1e-3), TypeError),
+    (({"q": 1}, 0, 20e-6, 1e-3), psens.Error),  # a struct, which the function refuses
     ((np.array([object(), object()]), 0, 20e-6, 1e-3), TypeError),
     ((np.array(["a", "b"]), 0, 20e-6, 1e-3), TypeError),
     ((np.zeros((2, 2, 2)), 0, 20e-6, 1e-3), TypeError),
-    (([[1, 2], [3]], 0, 20e-6, 1e-3), TypeError),
-    (([[1, "x"]], 0, 20e-6, 1e-3), TypeError),
+    (([[1, 2], [3]], 0, 20e-6, 1e-3), psens.Error),  # a cell
+    (([[1, "x"]], 0, 20e-6, 1e-3), psens.Error),
+    (({1: 2}, 0, 20e-6, 1e-3), TypeError),
+    (([None], 0, 20e-6, 1e-3), TypeError),
     ((np.datetime64("2020-01-01"), 0, 20e-6, 1e-3), TypeError),
     ((10**400, 0, 20e-6, 1e-3), TypeError),
     (tuple(range(65)), psens.Error),
