@@ -94,3 +94,18 @@ def _text(v):
     if isinstance(v, (bool, np.bool_)) or (isinstance(v, np.ndarray) and v.dtype == bool):
         return "logical(" + value_text(np.asarray(v, dtype=float)) + ")"
     return value_text(v)
+
+
+def test_the_toolbox_functions_are_reached(run_psens):
+    from reference import DESIGN
+
+    assert psens.call("exist", "design_summary") == 2.0
+    text = "s = design_summary(1, [15 1 5 1000 20 100 10 27]);"
+    done = run_psens(text)
+    try:
+        via_call = psens.call("design_summary", 1, DESIGN)
+    except psens.Error as e:  # what the command line says too
+        assert done.stderr == f"error: {e}\n"
+        return
+    assert done.returncode == 0, done.stderr
+    assert isinstance(via_call, dict) and same(via_call, psens.eval(text))
