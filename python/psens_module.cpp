@@ -483,6 +483,7 @@ py::object eval(const std::string& text) {
   }
   std::optional<host::Value> ans_before;
   try {
+    py::gil_scoped_release nogil;  // the statements never reach Python
     in.run(program);
     if (const host::Value* a = in.value("ans")) ans_before = *a;
     if (set_aside) in.clear_variable("ans");
