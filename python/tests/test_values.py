@@ -69,6 +69,7 @@ def test_vectors_are_rows_and_results_are_column_major():
     c, _ = psens.disk_linear_field(np.ascontiguousarray(m), 0, 20e-6, 1e-3)
     f, _ = psens.disk_linear_field(np.asfortranarray(m), 0, 20e-6, 1e-3)
     np.testing.assert_array_equal(c, f)
+    assert not c.flags.owndata and c.flags.f_contiguous  # the host's storage, not a copy
     np.testing.assert_allclose(c[1, 0] / c[0, 0], 3.0, rtol=1e-15)
 
 
