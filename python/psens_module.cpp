@@ -7,9 +7,11 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <complex>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -42,6 +44,44 @@ PyObject* g_error = nullptr;
   throw py::error_already_set();
 }
 
+// Ctrl-C while the host runs: Python's own handler only marks the signal for Python code, which
+// does not run until the call returns. This handler also asks the host and the statements to
+// stop, then passes the signal on to Python's handler, which raises KeyboardInterrupt.
+volatile std::sig_atomic_t g_interrupted = 0;
+struct sigaction g_python_sigint {};
+
+extern "C" void on_sigint(int sig) {
+  g_interrupted = 1;
+  host::request_interrupt();
+  g_python_sigint.sa_handler(sig);
+}
+
+// Only over Python's handler: a process that ignores Ctrl-C, or handles it otherwise, keeps that.
+void chain_sigint() {
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+      current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)
+    return;
+  g_python_sigint = current;
+  struct sigaction mine = current;
+  mine.sa_handler = on_sigint;
+  sigaction(SIGINT, &mine, nullptr);
+}
+
+// Before a call: a Ctrl-C that came before it is Python's to raise, one that comes during it the
+// host's to stop it.
+void start_interruptible() {
+  g_interrupted = 0;
+  host::clear_interrupt();
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// After a failed call: a Ctrl-C that stopped it raises KeyboardInterrupt rather than the error.
+[[noreturn]] void raise_after_call(const std::string& message) {
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  raise_error(message);
+}
+
 // Python loads extensions with their libraries kept private, but a plug-in looks up the MEX
 // services in the process's global scope: the host library is made global once.
 void share_host_symbols() {
@@ -59,6 +99,7 @@ struct State {
     cli::add_cli_builtins(host);
     host.set_streams(out, err);
     interp.set_toolbox_dir(std::move(toolbox));
+    interp.set_interrupt_flag(&g_interrupted);
   }
 };
 
@@ -336,6 +377,7 @@ py::object call(Route route, const std::string& name, long nargout, PyObject* co
   for (std::size_t k = 0; k < nargs; ++k) in.push_back(to_value(args[k], Where{name, k}));
   const int nlhs = nargout > 1000 ? 1000 : static_cast<int>(nargout);  // the host refuses it
   const auto lock = lock_host();
+  start_interruptible();
   std::optional<std::string> error;
   std::vector<host::Value> out;
   bool drew = false;
@@ -360,7 +402,7 @@ py::object call(Route route, const std::string& name, long nargout, PyObject* co
     drew = s.host.figure().has_unwritten_changes();
   }
   show_printed(s);
-  if (error) raise_error(*error);
+  if (error) raise_after_call(*error);
   if (nlhs == 0) {
     if (!drew) return py::none();
     return py::module_::import("psens.figure").attr("Figure")(FigureSnapshot{s.host.figure()});
@@ -482,6 +524,7 @@ py::object eval(const std::string& text) {
     program.pop_back();
   }
   std::optional<host::Value> ans_before;
+  start_interruptible();
   try {
     py::gil_scoped_release nogil;  // the statements never reach Python
     in.run(program);
@@ -491,7 +534,7 @@ py::object eval(const std::string& text) {
   } catch (const host::Error& e) {
     if (set_aside && ans_before && !in.value("ans")) in.set_variable("ans", *ans_before);
     show_printed(s);  // what ran before the failing statement
-    raise_error(e.message);
+    raise_after_call(e.message);
   } catch (const cli::ExitRequest&) {
     show_printed(s);
     raise_error("exit: ends a psens session, not Python.");
@@ -536,6 +579,7 @@ PYBIND11_MODULE(_psens, m) {
   using namespace psens::python;
   m.doc() = "The native part of psens: the host, its calls by name and its figure.";
   share_host_symbols();
+  chain_sigint();
 
   m.def(
       "_start",

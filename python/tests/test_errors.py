@@ -64,3 +64,29 @@ def test_bad_values_raise_and_the_host_goes_on(args, error):
 def test_bad_calls_raise(call, error):
     with pytest.raises(error):
         call()
+
+
+# A statement loop and a long study, each stopped by Ctrl-C once the child says it is starting.
+INTERRUPTED = [
+    "psens.eval('while true, end')",
+    "psens.call('eval', 'while true, end', nargout=0)",
+    "[psens.opt(3, [15, 1, 5, 1000, 20, 100, 10, 27]) for _ in iter(int, 1)]",
+]
+
+
+@pytest.mark.parametrize("statement", INTERRUPTED)
+def test_ctrl_c_stops_a_running_call(statement):
+    import signal
+    import subprocess
+    import sys
+
+    code = ("import psens, sys\nsys.stdout.write('started\\n'); sys.stdout.flush()\n"
+            f"try:\n    {statement}\nexcept KeyboardInterrupt:\n    print('stopped')\n"
+            "print(psens.disk_linear_field(1e5, 0, 20e-6, 1e-3)[0])\n")
+    child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "started\n"
+    child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=300)
+    assert child.returncode == 0, err
+    assert out.splitlines() == ["stopped", repr(psens.disk_linear_field(1e5, 0, 20e-6, 1e-3)[0])]
