@@ -80,8 +80,8 @@ def test_ctrl_c_stops_a_running_call(statement):
     import subprocess
     import sys
 
-    code = ("import psens, sys\nsys.stdout.write('started\\n'); sys.stdout.flush()\n"
-            f"try:\n    {statement}\nexcept KeyboardInterrupt:\n    print('stopped')\n"
+    code = ("import psens, sys\ntry:\n    sys.stdout.write('started\\n'); sys.stdout.flush()\n"
+            f"    {statement}\nexcept KeyboardInterrupt:\n    print('stopped')\n"
             "print(psens.disk_linear_field(1e5, 0, 20e-6, 1e-3)[0])\n")
     child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
