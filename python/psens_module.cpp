@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <complex>
 #include <csignal>
 #include <cstring>
@@ -114,13 +115,27 @@ std::unique_lock<std::mutex> lock_host() {
   return std::unique_lock<std::mutex>(g_host_mutex);
 }
 
-// What the functions of a call printed (disp, fprintf, a warning) goes to Python's streams.
-void show_printed(State& s) {
-  if (s.out.tellp() > 0) py::module_::import("sys").attr("stdout").attr("write")(s.out.str());
-  if (s.err.tellp() > 0) py::module_::import("sys").attr("stderr").attr("write")(s.err.str());
+// What the functions of a call printed (disp, fprintf, a warning) goes to Python's streams:
+// taken while the host is held, written once the interpreter lock is back.
+struct Printed {
+  std::string out, err;
+};
+
+Printed take_printed(State& s) {
+  Printed p;
+  if (s.out.tellp() > 0) p.out = s.out.str();
+  if (s.err.tellp() > 0) p.err = s.err.str();
   s.out.str({});
   s.err.str({});
+  return p;
 }
+
+void show(const Printed& p) {
+  if (!p.out.empty()) py::module_::import("sys").attr("stdout").attr("write")(p.out);
+  if (!p.err.empty()) py::module_::import("sys").attr("stderr").attr("write")(p.err);
+}
+
+void show_printed(State& s) { show(take_printed(s)); }
 
 State& state() {
   if (!g_state) raise_error("psens: the host has not been started.");
@@ -376,17 +391,28 @@ py::object call(Route route, const std::string& name, long nargout, PyObject* co
   in.reserve(nargs);
   for (std::size_t k = 0; k < nargs; ++k) in.push_back(to_value(args[k], Where{name, k}));
   const int nlhs = nargout > 1000 ? 1000 : static_cast<int>(nargout);  // the host refuses it
-  const auto lock = lock_host();
   start_interruptible();
   std::optional<std::string> error;
   std::vector<host::Value> out;
-  bool drew = false;
+  std::optional<FigureSnapshot> figure;
+  Printed printed;
   {
+    // The interpreter lock is given up once, for the wait for the host and the call together.
     py::gil_scoped_release nogil;
+    const std::lock_guard<std::mutex> lock(g_host_mutex);
     s.host.figure().mark_written();
     try {
       if (route == Route::Statement) {
         out = s.interp.call_function(name, nlhs, in);
+      } else if (std::all_of(in.begin(), in.end(), [](const auto& v) { return v.is_array(); })) {
+        // Numbers only (the plug-ins' case): the host's form over matrices, without the
+        // language's values around each argument and result.
+        std::vector<const Matrix*> numbers(in.size());
+        for (std::size_t k = 0; k < in.size(); ++k) numbers[k] = &in[k].matrix();
+        std::vector<Matrix> results(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
+        s.host.call(name, nlhs, results.data(), static_cast<int>(in.size()), numbers.data());
+        for (int k = 0; k < nlhs; ++k)
+          out.emplace_back(std::move(results[static_cast<std::size_t>(k)]));
       } else {
         std::vector<const host::Value*> ptrs(in.size());
         for (std::size_t k = 0; k < in.size(); ++k) ptrs[k] = &in[k];
@@ -399,13 +425,15 @@ py::object call(Route route, const std::string& name, long nargout, PyObject* co
     } catch (const cli::ExitRequest&) {
       error = "exit: ends a psens session, not Python.";
     }
-    drew = s.host.figure().has_unwritten_changes();
+    if (nlhs == 0 && s.host.figure().has_unwritten_changes())
+      figure = FigureSnapshot{s.host.figure()};
+    printed = take_printed(s);
   }
-  show_printed(s);
+  show(printed);
   if (error) raise_after_call(*error);
   if (nlhs == 0) {
-    if (!drew) return py::none();
-    return py::module_::import("psens.figure").attr("Figure")(FigureSnapshot{s.host.figure()});
+    if (!figure) return py::none();
+    return py::module_::import("psens.figure").attr("Figure")(std::move(*figure));
   }
   if (out.size() < static_cast<std::size_t>(nlhs))
     raise_error(name + ": gave " + std::to_string(out.size()) + " of the " + std::to_string(nlhs) +
