@@ -379,7 +379,7 @@ struct FigureSnapshot {
 // on it), the value for one, a tuple for several.
 // Who answers a call: the host's function of that name (a plug-in or built-in), or whatever a
 // statement would reach (a function file on the path first, a session function, then the host).
-enum class Route { Host, Statement };
+enum class Route { Host, Plugin, Statement };
 
 // A call by name with Python values: None for no outputs (the current Figure when the call drew
 // on it), the value for one, a tuple for several.
@@ -404,9 +404,10 @@ py::object call(Route route, const std::string& name, long nargout, PyObject* co
     try {
       if (route == Route::Statement) {
         out = s.interp.call_function(name, nlhs, in);
-      } else if (std::all_of(in.begin(), in.end(), [](const auto& v) { return v.is_array(); })) {
-        // Numbers only (the plug-ins' case): the host's form over matrices, without the
-        // language's values around each argument and result.
+      } else if (route == Route::Plugin &&
+                 std::all_of(in.begin(), in.end(), [](const auto& v) { return v.is_array(); })) {
+        // A plug-in takes numbers only: the host's form over matrices, without the language's
+        // values around each argument and result.
         std::vector<const Matrix*> numbers(in.size());
         for (std::size_t k = 0; k < in.size(); ++k) numbers[k] = &in[k].matrix();
         std::vector<Matrix> results(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
@@ -464,6 +465,7 @@ long nargout_of(PyObject* kwnames, PyObject* const* kwvalues, long fallback) {
 struct Bound {
   std::string name, doc;
   long nargout;
+  Route route;
   PyMethodDef def;
 };
 std::deque<Bound> g_bound;  // a PyMethodDef must stay where it is
@@ -488,7 +490,7 @@ PyObject* call_bound(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, P
   return guarded([&] {
     const Bound& b = *static_cast<Bound*>(PyCapsule_GetPointer(self, nullptr));
     const auto n = static_cast<std::size_t>(PyVectorcall_NARGS(nargsf));
-    return call(Route::Host, b.name, nargout_of(kwnames, args + n, b.nargout), args, n);
+    return call(b.route, b.name, nargout_of(kwnames, args + n, b.nargout), args, n);
   });
 }
 
@@ -503,8 +505,10 @@ PyObject* call_by_name(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyOb
   });
 }
 
-py::object bind_function(py::handle module, std::string name, std::string doc, long nargout) {
-  Bound& b = g_bound.emplace_back(Bound{std::move(name), std::move(doc), nargout, {}});
+py::object bind_function(py::handle module, std::string name, std::string doc, long nargout,
+                         bool plugin) {
+  Bound& b = g_bound.emplace_back(
+      Bound{std::move(name), std::move(doc), nargout, plugin ? Route::Plugin : Route::Host, {}});
   b.def = {b.name.c_str(), reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&call_bound)),
            METH_FASTCALL | METH_KEYWORDS, b.doc.c_str()};
   const auto self = py::reinterpret_steal<py::object>(PyCapsule_New(&b, nullptr, nullptr));
@@ -595,7 +599,9 @@ py::list functions() {
   py::list all;
   for (const host::FunctionInfo& f : s.host.functions()) {
     std::optional<std::string> help = cli::help_text(s.host, f.name);
-    all.append(py::make_tuple(f.name, help ? *help : f.help));
+    const bool plugin = f.group == host::Group::Strain || f.group == host::Group::Sensor ||
+                        f.group == host::Group::Studies || f.group == host::Group::Plugin;
+    all.append(py::make_tuple(f.name, help ? *help : f.help, plugin));
   }
   return all;
 }
@@ -629,14 +635,15 @@ PYBIND11_MODULE(_psens, m) {
                py::reinterpret_steal<py::object>(PyCFunction_NewEx(&call_def, nullptr, m.ptr())));
   m.def(
       "bind",
-      [m](std::string name, std::string doc, long nargout) {
-        return bind_function(m, std::move(name), std::move(doc), nargout);
+      [m](std::string name, std::string doc, long nargout, bool plugin) {
+        return bind_function(m, std::move(name), std::move(doc), nargout, plugin);
       },
       "A function of the module that calls NAME, with DOC as its docstring.");
   m.def("eval", &eval, py::arg("text"),
         "Runs statements; gives the value of the last statement (what they print goes to "
         "sys.stdout and sys.stderr).");
-  m.def("functions", &functions, "Every function of the host as (name, help text).");
+  m.def("functions", &functions,
+        "Every function of the host as (name, help text, whether it is a plug-in).");
   m.def("plugin_dirs", [] {
     const auto lock = lock_host();
     return state().host.plugin_dirs();

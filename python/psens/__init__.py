@@ -59,10 +59,10 @@ def _outputs_of(name, help_text):
 
 def _export_functions():
     names = []
-    for name, help_text in _psens.functions():
+    for name, help_text, plugin in _psens.functions():
         if name.startswith("_") or name in globals():
             continue
-        globals()[name] = _psens.bind(name, help_text, _outputs_of(name, help_text))
+        globals()[name] = _psens.bind(name, help_text, _outputs_of(name, help_text), plugin)
         names.append(name)
     return names
 

@@ -109,3 +109,18 @@ def test_the_toolbox_functions_are_reached(run_psens):
         return
     assert done.returncode == 0, done.stderr
     assert isinstance(via_call, dict) and same(via_call, psens.eval(text))
+
+
+# Built-ins over the language's values, called by their own names and as statements.
+BY_NAME = [
+    ("logical", (1.0,), "logical(1)"),
+    ("logical", ([2.0, 0.0],), "logical([2 0])"),
+    ("true", (), "true"),
+    ("xor", (True, False), "xor(true, false)"),
+    ("cos", (0.5,), "cos(0.5)"),
+]
+
+
+@pytest.mark.parametrize("name,args,text", BY_NAME, ids=[b[2] for b in BY_NAME])
+def test_functions_by_name_give_what_statements_give(name, args, text):
+    assert same(getattr(psens, name)(*args), psens.eval(text))
