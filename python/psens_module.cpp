@@ -411,15 +411,17 @@ py::object call(Route route, const std::string& name, long nargout, PyObject* co
         std::vector<const Matrix*> numbers(in.size());
         for (std::size_t k = 0; k < in.size(); ++k) numbers[k] = &in[k].matrix();
         std::vector<Matrix> results(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
-        s.host.call(name, nlhs, results.data(), static_cast<int>(in.size()), numbers.data());
-        for (int k = 0; k < nlhs; ++k)
+        const int produced =
+            s.host.call(name, nlhs, results.data(), static_cast<int>(in.size()), numbers.data());
+        for (int k = 0; k < std::min(produced, nlhs); ++k)
           out.emplace_back(std::move(results[static_cast<std::size_t>(k)]));
       } else {
         std::vector<const host::Value*> ptrs(in.size());
         for (std::size_t k = 0; k < in.size(); ++k) ptrs[k] = &in[k];
         out.resize(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
-        s.host.call(name, nlhs, out.data(), static_cast<int>(in.size()), ptrs.data());
-        out.resize(static_cast<std::size_t>(nlhs));
+        const int produced =
+            s.host.call(name, nlhs, out.data(), static_cast<int>(in.size()), ptrs.data());
+        out.resize(static_cast<std::size_t>(std::min(produced, nlhs)));
       }
     } catch (const host::Error& e) {
       error = e.message;

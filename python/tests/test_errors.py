@@ -11,6 +11,8 @@ FAILING = [
     (("disk_linear_field", 1, 2, 3, 4), {"nargout": 3}, "[a, b, c] = disk_linear_field(1, 2, 3, 4)"),
     (("disk_linear_field", 1e5, [0, 1], 20e-6, 1e-3), {}, "disk_linear_field(1e5, [0 1], 20e-6, 1e-3)"),
     (("print", "x.bmp"), {"nargout": 0}, "print('x.bmp')"),
+    (("opt", 1, [15, 1, 5, 1000, 20, 100, 10, 27]), {"nargout": 1},
+     "x = opt(1, [15 1 5 1000 20 100 10 27])"),
 ]
 
 
