@@ -7,9 +7,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <complex>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -42,6 +45,44 @@ PyObject* g_error = nullptr;
   throw py::error_already_set();
 }
 
+// Ctrl-C while the host runs: Python's own handler only marks the signal for Python code, which
+// does not run until the call returns. This handler also asks the host and the statements to
+// stop, then passes the signal on to Python's handler, which raises KeyboardInterrupt.
+volatile std::sig_atomic_t g_interrupted = 0;
+struct sigaction g_python_sigint {};
+
+extern "C" void on_sigint(int sig) {
+  g_interrupted = 1;
+  host::request_interrupt();
+  g_python_sigint.sa_handler(sig);
+}
+
+// Only over Python's handler: a process that ignores Ctrl-C, or handles it otherwise, keeps that.
+void chain_sigint() {
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+      current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)
+    return;
+  g_python_sigint = current;
+  struct sigaction mine = current;
+  mine.sa_handler = on_sigint;
+  sigaction(SIGINT, &mine, nullptr);
+}
+
+// Before a call: a Ctrl-C that came before it is Python's to raise, one that comes during it the
+// host's to stop it.
+void start_interruptible() {
+  g_interrupted = 0;
+  host::clear_interrupt();
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// After a failed call: a Ctrl-C that stopped it raises KeyboardInterrupt rather than the error.
+[[noreturn]] void raise_after_call(const std::string& message) {
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  raise_error(message);
+}
+
 // Python loads extensions with their libraries kept private, but a plug-in looks up the MEX
 // services in the process's global scope: the host library is made global once.
 void share_host_symbols() {
@@ -55,8 +96,11 @@ struct State {
   std::ostringstream out, err;
   cli::Interpreter interp{host, out, err};
 
-  explicit State(std::vector<std::string> dirs) : host(std::move(dirs)) {
+  State(std::vector<std::string> dirs, std::string toolbox) : host(std::move(dirs)) {
     cli::add_cli_builtins(host);
+    host.set_streams(out, err);
+    interp.set_toolbox_dir(std::move(toolbox));
+    interp.set_interrupt_flag(&g_interrupted);
   }
 };
 
@@ -70,6 +114,28 @@ std::unique_lock<std::mutex> lock_host() {
   py::gil_scoped_release nogil;
   return std::unique_lock<std::mutex>(g_host_mutex);
 }
+
+// What the functions of a call printed (disp, fprintf, a warning) goes to Python's streams:
+// taken while the host is held, written once the interpreter lock is back.
+struct Printed {
+  std::string out, err;
+};
+
+Printed take_printed(State& s) {
+  Printed p;
+  if (s.out.tellp() > 0) p.out = s.out.str();
+  if (s.err.tellp() > 0) p.err = s.err.str();
+  s.out.str({});
+  s.err.str({});
+  return p;
+}
+
+void show(const Printed& p) {
+  if (!p.out.empty()) py::module_::import("sys").attr("stdout").attr("write")(p.out);
+  if (!p.err.empty()) py::module_::import("sys").attr("stderr").attr("write")(p.err);
+}
+
+void show_printed(State& s) { show(take_printed(s)); }
 
 State& state() {
   if (!g_state) raise_error("psens: the host has not been started.");
@@ -152,6 +218,47 @@ Matrix to_matrix(py::handle obj, const Where& at) {
              ".");
 }
 
+// A list of numbers (nested for a matrix) is a numeric array; any other list is a cell row.
+bool is_numeric_list(py::handle obj) {
+  try {
+    const auto a = py::module_::import("numpy").attr("array")(obj).cast<py::array>();
+    const char kind = a.dtype().kind();
+    return a.ndim() <= 2 &&
+           (kind == 'f' || kind == 'i' || kind == 'u' || kind == 'b' || kind == 'c');
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) throw;
+    return false;  // ragged
+  }
+}
+
+host::Value to_value(py::handle obj, const Where& at) {
+  PyObject* p = obj.ptr();
+  if (PyFloat_Check(p)) return Matrix::scalar(PyFloat_AS_DOUBLE(p));
+  if (PyBool_Check(p)) return host::Value::boolean(p == Py_True);
+  if (PyDict_Check(p)) {
+    host::StructArray s;
+    for (auto [key, item] : py::reinterpret_borrow<py::dict>(obj)) {
+      if (!PyUnicode_Check(key.ptr()))
+        type_error(at.text() + ": a struct's field names must be strings.");
+      const std::size_t f = s.add_field(key.cast<std::string>());
+      s.at(0, f) = to_value(item, at);
+    }
+    return s;
+  }
+  if ((PyList_Check(p) || PyTuple_Check(p)) && !is_numeric_list(obj)) {
+    const auto items = py::reinterpret_borrow<py::sequence>(obj);
+    host::CellArray c(1, items.size());
+    for (std::size_t k = 0; k < c.items.size(); ++k) c.items[k] = to_value(items[k], at);
+    return c;
+  }
+  if (py::isinstance<py::array>(obj) &&
+      py::reinterpret_borrow<py::array>(obj).dtype().kind() == 'b')
+    return host::Value::logical(to_matrix(obj, at));
+  if (py::isinstance(obj, py::module_::import("numpy").attr("bool_")))
+    return host::Value::boolean(obj.cast<bool>());
+  return to_matrix(obj, at);
+}
+
 // ---- values out -------------------------------------------------------------------------------
 
 // A 1-by-1 value becomes a Python number, text a str, anything else a 2-D array. A real
@@ -173,6 +280,61 @@ py::object to_python(Matrix v) {
   py::capsule owner(held, [](void* p) { delete static_cast<Matrix*>(p); });
   const auto d = static_cast<py::ssize_t>(sizeof(double));
   return py::array_t<double>({m, n}, {d, d * m}, held->re(), owner);
+}
+
+py::object to_python(host::Value v);
+
+// A vector of values is a list; a matrix of them a list of its rows.
+template <class Item>
+py::list nested(std::size_t m, std::size_t n, Item item) {
+  py::list out;
+  if (m <= 1 || n <= 1) {
+    for (std::size_t k = 0; k < m * n; ++k) out.append(item(k));
+    return out;
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    py::list row;
+    for (std::size_t j = 0; j < n; ++j) row.append(item(i + j * m));
+    out.append(row);
+  }
+  return out;
+}
+
+// Logicals come back as bools, a cell as a list, a struct as a dict (a struct array as a list of
+// them), a function handle as its text.
+py::object to_python(host::Value v) {
+  using host::Class;
+  switch (v.cls()) {
+    case Class::Double:
+    case Class::Char:
+      return to_python(std::move(v.matrix()));
+    case Class::Logical: {
+      const Matrix& m = v.matrix();
+      if (m.is_scalar()) return py::bool_(m.real(0) != 0);
+      py::array_t<bool, py::array::f_style> a(
+          {static_cast<py::ssize_t>(m.rows()), static_cast<py::ssize_t>(m.cols())});
+      for (std::size_t k = 0; k < m.numel(); ++k) a.mutable_data()[k] = m.real(k) != 0;
+      return a;
+    }
+    case Class::Cell: {
+      const host::CellArray& c = v.cell();
+      return nested(c.m, c.n, [&](std::size_t k) { return to_python(c.items[k]); });
+    }
+    case Class::Struct: {
+      const host::StructArray& s = v.structure();
+      auto element = [&](std::size_t k) {
+        py::dict d;
+        for (std::size_t f = 0; f < s.fields.size(); ++f)
+          d[py::str(s.fields[f])] = to_python(s.at(k, f));
+        return d;
+      };
+      if (s.numel() == 1) return element(0);
+      return nested(s.m, s.n, element);
+    }
+    case Class::Function:
+      return py::str(v.function().text());
+  }
+  return py::none();
 }
 
 // ---- figures ----------------------------------------------------------------------------------
@@ -215,35 +377,70 @@ struct FigureSnapshot {
 
 // A call by name with Python values: None for no outputs (the current Figure when the call drew
 // on it), the value for one, a tuple for several.
-py::object call(const std::string& name, long nargout, PyObject* const* args, std::size_t nargs) {
+// Who answers a call: the host's function of that name (a plug-in or built-in), or whatever a
+// statement would reach (a function file on the path first, a session function, then the host).
+enum class Route { Host, Plugin, Statement };
+
+// A call by name with Python values: None for no outputs (the current Figure when the call drew
+// on it), the value for one, a tuple for several.
+py::object call(Route route, const std::string& name, long nargout, PyObject* const* args,
+                std::size_t nargs) {
   State& s = state();
   if (nargout < 0) throw py::value_error(name + ": nargout must not be negative.");
-  std::vector<Matrix> in;
+  std::vector<host::Value> in;
   in.reserve(nargs);
-  for (std::size_t k = 0; k < nargs; ++k) in.push_back(to_matrix(args[k], Where{name, k}));
-  std::vector<const Matrix*> ptrs(nargs);
-  for (std::size_t k = 0; k < nargs; ++k) ptrs[k] = &in[k];
+  for (std::size_t k = 0; k < nargs; ++k) in.push_back(to_value(args[k], Where{name, k}));
   const int nlhs = nargout > 1000 ? 1000 : static_cast<int>(nargout);  // the host refuses it
-  std::vector<Matrix> out(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
-  const auto lock = lock_host();
+  start_interruptible();
   std::optional<std::string> error;
-  bool drew = false;
+  std::vector<host::Value> out;
+  std::optional<FigureSnapshot> figure;
+  Printed printed;
   {
+    // The interpreter lock is given up once, for the wait for the host and the call together.
     py::gil_scoped_release nogil;
+    const std::lock_guard<std::mutex> lock(g_host_mutex);
     psens::host::graphics::current_figure(s.host).mark_written();
     try {
-      s.host.call(name, nlhs, out.data(), static_cast<int>(nargs), ptrs.data());
+      if (route == Route::Statement) {
+        out = s.interp.call_function(name, nlhs, in);
+      } else if (route == Route::Plugin &&
+                 std::all_of(in.begin(), in.end(), [](const auto& v) { return v.is_array(); })) {
+        // A plug-in takes numbers only: the host's form over matrices, without the language's
+        // values around each argument and result.
+        std::vector<const Matrix*> numbers(in.size());
+        for (std::size_t k = 0; k < in.size(); ++k) numbers[k] = &in[k].matrix();
+        std::vector<Matrix> results(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
+        const int produced =
+            s.host.call(name, nlhs, results.data(), static_cast<int>(in.size()), numbers.data());
+        for (int k = 0; k < std::min(produced, nlhs); ++k)
+          out.emplace_back(std::move(results[static_cast<std::size_t>(k)]));
+      } else {
+        std::vector<const host::Value*> ptrs(in.size());
+        for (std::size_t k = 0; k < in.size(); ++k) ptrs[k] = &in[k];
+        out.resize(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
+        const int produced =
+            s.host.call(name, nlhs, out.data(), static_cast<int>(in.size()), ptrs.data());
+        out.resize(static_cast<std::size_t>(std::min(produced, nlhs)));
+      }
     } catch (const host::Error& e) {
       error = e.message;
+    } catch (const cli::ExitRequest&) {
+      error = "exit: ends a psens session, not Python.";
     }
-    drew = psens::host::graphics::current_figure(s.host).has_unwritten_changes();
+    if (nlhs == 0 && psens::host::graphics::current_figure(s.host).has_unwritten_changes())
+      figure = FigureSnapshot{psens::host::graphics::current_figure(s.host)};
+    printed = take_printed(s);
   }
-  if (error) raise_error(*error);
+  show(printed);
+  if (error) raise_after_call(*error);
   if (nlhs == 0) {
-    if (!drew) return py::none();
-    return py::module_::import("psens.figure")
-        .attr("Figure")(FigureSnapshot{psens::host::graphics::current_figure(s.host)});
+    if (!figure) return py::none();
+    return py::module_::import("psens.figure").attr("Figure")(std::move(*figure));
   }
+  if (out.size() < static_cast<std::size_t>(nlhs))
+    raise_error(name + ": gave " + std::to_string(out.size()) + " of the " + std::to_string(nlhs) +
+                " outputs asked for.");
   if (nlhs == 1) return to_python(std::move(out[0]));
   py::tuple values(static_cast<std::size_t>(nlhs));
   for (int k = 0; k < nlhs; ++k) values[static_cast<std::size_t>(k)] = to_python(std::move(out[k]));
@@ -270,6 +467,7 @@ long nargout_of(PyObject* kwnames, PyObject* const* kwvalues, long fallback) {
 struct Bound {
   std::string name, doc;
   long nargout;
+  Route route;
   PyMethodDef def;
 };
 std::deque<Bound> g_bound;  // a PyMethodDef must stay where it is
@@ -294,7 +492,7 @@ PyObject* call_bound(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, P
   return guarded([&] {
     const Bound& b = *static_cast<Bound*>(PyCapsule_GetPointer(self, nullptr));
     const auto n = static_cast<std::size_t>(PyVectorcall_NARGS(nargsf));
-    return call(b.name, nargout_of(kwnames, args + n, b.nargout), args, n);
+    return call(b.route, b.name, nargout_of(kwnames, args + n, b.nargout), args, n);
   });
 }
 
@@ -305,12 +503,14 @@ PyObject* call_by_name(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyOb
     if (n == 0 || !PyUnicode_Check(args[0]))
       type_error("call: the first argument must be the name of a function.");
     const std::string name = py::reinterpret_borrow<py::str>(args[0]);
-    return call(name, nargout_of(kwnames, args + n, 1), args + 1, n - 1);
+    return call(Route::Statement, name, nargout_of(kwnames, args + n, 1), args + 1, n - 1);
   });
 }
 
-py::object bind_function(py::handle module, std::string name, std::string doc, long nargout) {
-  Bound& b = g_bound.emplace_back(Bound{std::move(name), std::move(doc), nargout, {}});
+py::object bind_function(py::handle module, std::string name, std::string doc, long nargout,
+                         bool plugin) {
+  Bound& b = g_bound.emplace_back(
+      Bound{std::move(name), std::move(doc), nargout, plugin ? Route::Plugin : Route::Host, {}});
   b.def = {b.name.c_str(), reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&call_bound)),
            METH_FASTCALL | METH_KEYWORDS, b.doc.c_str()};
   const auto self = py::reinterpret_steal<py::object>(PyCapsule_New(&b, nullptr, nullptr));
@@ -320,15 +520,26 @@ py::object bind_function(py::handle module, std::string name, std::string doc, l
   return py::reinterpret_steal<py::object>(f);
 }
 
+// Whether an expression reads the variable `name` (an anonymous function may, when it is made).
+bool reads(const cli::Expr& e, const std::string& name) {
+  if ((e.kind == cli::ExprKind::Name || e.kind == cli::ExprKind::NameIndex) && e.name == name)
+    return true;
+  if (e.anonymous) return true;
+  for (const auto& a : e.args)
+    if (a && reads(*a, name)) return true;
+  for (const auto& row : e.rows)
+    for (const auto& a : row)
+      if (a && reads(*a, name)) return true;
+  return false;
+}
+
 // Runs statements in the module's one workspace. Hands back what the statements printed and
 // the value of the last statement: an assignment's (single) variable, a variable named alone,
 // or the `ans` an expression statement set; None for anything else.
-py::tuple eval(const std::string& text) {
+py::object eval(const std::string& text) {
   State& s = state();
   const auto lock = lock_host();
   cli::Interpreter& in = s.interp;
-  s.out.str({});
-  s.err.str({});
   cli::Block program;
   try {
     program = cli::parse(text, [&](const std::string& n) { return in.is_variable(n); });
@@ -336,31 +547,52 @@ py::tuple eval(const std::string& text) {
     raise_error("parse error at line " + std::to_string(e.line) + ", column " +
                 std::to_string(e.col) + ": " + e.message);
   }
+  // The value of an expression statement is the `ans` it sets. Unless the statement reads `ans`
+  // itself, the old one is set aside while it runs, so that an unchanged value still counts.
   const cli::Stmt* last = program.empty() ? nullptr : program.back().get();
-  std::optional<Matrix> ans_before;
-  if (const Matrix* a = in.variable("ans")) ans_before = *a;
-  auto printed = [&] { return py::make_tuple(s.out.str(), s.err.str()); };
+  const bool expression = last != nullptr && last->kind == cli::StmtKind::Expr;
+  const bool set_aside = expression && !reads(*last->expr, "ans");
+  cli::Block tail;  // the last statement, run on its own when it is an expression
+  if (expression) {
+    tail.push_back(std::move(program.back()));
+    program.pop_back();
+  }
+  std::optional<host::Value> ans_before;
+  start_interruptible();
   try {
+    py::gil_scoped_release nogil;  // the statements never reach Python
     in.run(program);
+    if (const host::Value* a = in.value("ans")) ans_before = *a;
+    if (set_aside) in.clear_variable("ans");
+    if (expression) in.run(tail);
   } catch (const host::Error& e) {
-    // What ran before the failing statement printed its output: show it before the error.
-    py::module_::import("sys").attr("stdout").attr("write")(s.out.str());
-    raise_error(e.message);
+    if (set_aside && ans_before && !in.value("ans")) in.set_variable("ans", *ans_before);
+    show_printed(s);  // what ran before the failing statement
+    raise_after_call(e.message);
   } catch (const cli::ExitRequest&) {
+    show_printed(s);
     raise_error("exit: ends a psens session, not Python.");
   }
-  py::object value = py::none();
-  if (last != nullptr && last->kind == cli::StmtKind::Assign && last->targets.size() == 1 &&
-      !last->targets[0].ignore) {
-    if (const Matrix* v = in.variable(last->targets[0].name)) value = to_python(*v);
-  } else if (last != nullptr && last->kind == cli::StmtKind::Expr &&
-             last->expr->kind == cli::ExprKind::Name && in.is_variable(last->expr->name)) {
-    value = to_python(*in.variable(last->expr->name));  // a variable shown by its name
-  } else if (last != nullptr && last->kind == cli::StmtKind::Expr) {
-    const Matrix* a = in.variable("ans");
-    if (a != nullptr && (!ans_before || !identical(*ans_before, *a))) value = to_python(*a);
+  show_printed(s);
+  if (last == nullptr) return py::none();
+  const host::Value* ans = in.value("ans");
+  if (expression && last->expr->kind == cli::ExprKind::Name && in.is_variable(last->expr->name)) {
+    if (set_aside && ans == nullptr && ans_before) in.set_variable("ans", *ans_before);
+    return to_python(*in.value(last->expr->name));  // a variable shown by its name
   }
-  return py::make_tuple(printed(), value);
+  if (set_aside) {
+    if (ans != nullptr) return to_python(*ans);
+    if (ans_before) in.set_variable("ans", *ans_before);  // the statement gave no value
+    return py::none();
+  }
+  if (expression) {  // it reads ans: a value the same as before is taken as none given
+    const bool unchanged = ans != nullptr && ans_before && ans->cls() == ans_before->cls() &&
+                           ans->is_array() && identical(ans->matrix(), ans_before->matrix());
+    return ans != nullptr && !unchanged ? to_python(*ans) : py::none();
+  }
+  if (last->kind == cli::StmtKind::Assign && last->targets.size() == 1 && !last->targets[0].ignore)
+    if (const host::Value* v = in.value(last->targets[0].name)) return to_python(*v);
+  return py::none();
 }
 
 py::list functions() {
@@ -369,7 +601,9 @@ py::list functions() {
   py::list all;
   for (const host::FunctionInfo& f : s.host.functions()) {
     std::optional<std::string> help = cli::help_text(s.host, f.name);
-    all.append(py::make_tuple(f.name, help ? *help : f.help));
+    const bool plugin = f.group == host::Group::Strain || f.group == host::Group::Sensor ||
+                        f.group == host::Group::Studies || f.group == host::Group::Plugin;
+    all.append(py::make_tuple(f.name, help ? *help : f.help, plugin));
   }
   return all;
 }
@@ -381,31 +615,37 @@ PYBIND11_MODULE(_psens, m) {
   using namespace psens::python;
   m.doc() = "The native part of psens: the host, its calls by name and its figure.";
   share_host_symbols();
+  chain_sigint();
 
   m.def(
       "_start",
-      [](py::object error, std::vector<std::string> dirs) {
+      [](py::object error, std::vector<std::string> dirs, std::string toolbox) {
         g_error = error.release().ptr();
-        g_state = std::make_unique<State>(std::move(dirs));
+        g_state = std::make_unique<State>(std::move(dirs), std::move(toolbox));
       },
-      "Starts this process's host with the plug-in folders given (first searched first).");
+      "Starts this process's host with the plug-in folders given (first searched first) and "
+      "the folder of the toolbox's .m functions.");
   static PyMethodDef call_def = {
       "call", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&call_by_name)),
       METH_FASTCALL | METH_KEYWORDS,
-      "call(name, *args, nargout=1)\n\nCalls the psens function NAME with ARGS, asking for NARGOUT "
-      "results:\nNone for nargout=0 (a study's Figure when the call drew one), the result itself "
-      "for\nnargout=1 and a tuple of the results otherwise."};
+      "call(name, *args, nargout=1)\n\nCalls NAME with ARGS as a statement would (a function file "
+      "of the toolbox or the path,\na built-in or a plug-in), asking for NARGOUT results: None "
+      "for nargout=0 (a study's\nFigure when the call drew one), the result itself for "
+      "nargout=1 and a tuple of the results\notherwise. A dict goes in as a struct, a list that "
+      "is not all numbers as a cell."};
   m.add_object("call",
                py::reinterpret_steal<py::object>(PyCFunction_NewEx(&call_def, nullptr, m.ptr())));
   m.def(
       "bind",
-      [m](std::string name, std::string doc, long nargout) {
-        return bind_function(m, std::move(name), std::move(doc), nargout);
+      [m](std::string name, std::string doc, long nargout, bool plugin) {
+        return bind_function(m, std::move(name), std::move(doc), nargout, plugin);
       },
       "A function of the module that calls NAME, with DOC as its docstring.");
   m.def("eval", &eval, py::arg("text"),
-        "Runs statements; gives ((printed, error output), value of the last statement).");
-  m.def("functions", &functions, "Every function of the host as (name, help text).");
+        "Runs statements; gives the value of the last statement (what they print goes to "
+        "sys.stdout and sys.stderr).");
+  m.def("functions", &functions,
+        "Every function of the host as (name, help text, whether it is a plug-in).");
   m.def("plugin_dirs", [] {
     const auto lock = lock_host();
     return state().host.plugin_dirs();

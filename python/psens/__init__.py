@@ -11,7 +11,6 @@ concurrent.futures, Dask) are independent of one another.
 """
 import os as _os
 import re as _re
-import sys as _sys
 
 from . import _where
 
@@ -22,8 +21,11 @@ class Error(Exception):
 
 from . import _psens  # noqa: E402  (the native part needs Error first)
 
-_psens._start(Error, [_os.path.normpath(_os.path.join(_os.path.dirname(__file__), d))
-                      for d in _where.PLUGIN_DIRS])
+def _here(path):
+    return _os.path.normpath(_os.path.join(_os.path.dirname(__file__), path))
+
+
+_psens._start(Error, [_here(d) for d in _where.PLUGIN_DIRS], _here(_where.TOOLBOX_DIR))
 
 from .figure import Figure  # noqa: E402
 
@@ -35,12 +37,7 @@ def eval(text):
     """Runs psens statements in this module's workspace and returns the value of the last
     statement (an assignment's variable, a variable named alone, or the ans an expression
     set; None otherwise). What the statements display goes to sys.stdout."""
-    (out, err), value = _psens.eval(text)
-    if out:
-        _sys.stdout.write(out)
-    if err:
-        _sys.stderr.write(err)
-    return value
+    return _psens.eval(text)
 
 
 def figure():
@@ -62,10 +59,10 @@ def _outputs_of(name, help_text):
 
 def _export_functions():
     names = []
-    for name, help_text in _psens.functions():
+    for name, help_text, plugin in _psens.functions():
         if name.startswith("_") or name in globals():
             continue
-        globals()[name] = _psens.bind(name, help_text, _outputs_of(name, help_text))
+        globals()[name] = _psens.bind(name, help_text, _outputs_of(name, help_text), plugin)
         names.append(name)
     return names
 

@@ -11,6 +11,8 @@ FAILING = [
     (("disk_linear_field", 1, 2, 3, 4), {"nargout": 3}, "[a, b, c] = disk_linear_field(1, 2, 3, 4)"),
     (("disk_linear_field", 1e5, [0, 1], 20e-6, 1e-3), {}, "disk_linear_field(1e5, [0 1], 20e-6, 1e-3)"),
     (("print", "x.bmp"), {"nargout": 0}, "print('x.bmp')"),
+    (("opt", 1, [15, 1, 5, 1000, 20, 100, 10, 27]), {"nargout": 1},
+     "x = opt(1, [15 1 5 1000 20 100 10 27])"),
 ]
 
 
@@ -28,12 +30,14 @@ def test_errors_carry_the_command_line_message(args, kwargs, text, run_psens):
 
 BAD = [
     ((None, 0, 20e-6, 1e-3), TypeError),
-    (({"q": 1}, 0, 20e-6, 1e-3), TypeError),
+    (({"q": 1}, 0, 20e-6, 1e-3), psens.Error),  # a struct, which the function refuses
     ((np.array([object(), object()]), 0, 20e-6, 1e-3), TypeError),
     ((np.array(["a", "b"]), 0, 20e-6, 1e-3), TypeError),
     ((np.zeros((2, 2, 2)), 0, 20e-6, 1e-3), TypeError),
-    (([[1, 2], [3]], 0, 20e-6, 1e-3), TypeError),
-    (([[1, "x"]], 0, 20e-6, 1e-3), TypeError),
+    (([[1, 2], [3]], 0, 20e-6, 1e-3), psens.Error),  # a cell
+    (([[1, "x"]], 0, 20e-6, 1e-3), psens.Error),
+    (({1: 2}, 0, 20e-6, 1e-3), TypeError),
+    (([None], 0, 20e-6, 1e-3), TypeError),
     ((np.datetime64("2020-01-01"), 0, 20e-6, 1e-3), TypeError),
     ((10**400, 0, 20e-6, 1e-3), TypeError),
     (tuple(range(65)), psens.Error),
@@ -62,3 +66,29 @@ def test_bad_values_raise_and_the_host_goes_on(args, error):
 def test_bad_calls_raise(call, error):
     with pytest.raises(error):
         call()
+
+
+# A statement loop and a long study, each stopped by Ctrl-C once the child says it is starting.
+INTERRUPTED = [
+    "psens.eval('while true, end')",
+    "psens.call('eval', 'while true, end', nargout=0)",
+    "[psens.opt(3, [15, 1, 5, 1000, 20, 100, 10, 27]) for _ in iter(int, 1)]",
+]
+
+
+@pytest.mark.parametrize("statement", INTERRUPTED)
+def test_ctrl_c_stops_a_running_call(statement):
+    import signal
+    import subprocess
+    import sys
+
+    code = ("import psens, sys\ntry:\n    sys.stdout.write('started\\n'); sys.stdout.flush()\n"
+            f"    {statement}\nexcept KeyboardInterrupt:\n    print('stopped')\n"
+            "print(psens.disk_linear_field(1e5, 0, 20e-6, 1e-3)[0])\n")
+    child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "started\n"
+    child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=300)
+    assert child.returncode == 0, err
+    assert out.splitlines() == ["stopped", repr(psens.disk_linear_field(1e5, 0, 20e-6, 1e-3)[0])]
