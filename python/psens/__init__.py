@@ -12,6 +12,10 @@ concurrent.futures, Dask) are independent of one another.
 import os as _os
 import re as _re
 
+# Loaded here rather than at the first array a call hands back: an import that a Ctrl-C breaks
+# off halfway leaves numpy unusable for the rest of the process.
+import numpy as _numpy  # noqa: F401
+
 from . import _where
 
 
