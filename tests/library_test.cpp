@@ -15,6 +15,10 @@
 
 #include "cli_support.hpp"
 
+// Cases ask for matrices too large to hold: the sanitizer build's allocator must fail them as
+// the plain one does, so that they end in the out-of-memory error.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace psens::test {
 namespace {
 
