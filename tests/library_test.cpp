@@ -15,8 +15,8 @@
 
 #include "cli_support.hpp"
 
-// Cases ask for matrices too large to hold: the sanitizer build's allocator must fail them as
-// the plain one does, so that they end in the out-of-memory error.
+// Under AddressSanitizer an allocation no machine could make must come back as null (as it does
+// without the sanitizer), so that the out-of-memory path is what runs.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace psens::test {
