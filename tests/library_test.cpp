@@ -15,8 +15,8 @@
 
 #include "cli_support.hpp"
 
-// Cases ask for matrices larger than memory (zeros(1e6)): the sanitizer's allocator must fail
-// such a request as the system's does, so that the out-of-memory error is what gets tested.
+// Under AddressSanitizer an allocation no machine could make must come back as null (as it does
+// without the sanitizer), so that the out-of-memory path is what runs.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace psens::test {

@@ -785,13 +785,6 @@ std::string file_help(const std::string& source) {
 // ---- the interpreter
 // ------------------------------------------------------------------------------
 
-struct Interpreter::Resolved {
-  enum Kind { None, User, Session, Host } kind = None;
-  std::shared_ptr<const FunctionDef> function;
-  std::shared_ptr<const CodeFile> file;
-  Command command = nullptr;
-};
-
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
     : host_(host), out_(out), err_(err) {
   host_.set_streams(out, err);
@@ -821,6 +814,7 @@ void Interpreter::add_path(const std::string& dir) {
   path_.insert(path_.begin(), dir);
   host_.add_plugin_dir(dir);
   found_.clear();
+  resolved_.clear();
 }
 
 std::vector<std::string> Interpreter::function_dirs() const {
@@ -852,6 +846,7 @@ void Interpreter::run(const Block& program) {
     ends_.clear();
     found_.clear();
     files_.clear();
+    resolved_.clear();
     char here;
     stack_top_ = &here;
   }
@@ -979,6 +974,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
       return exec_try(s);
     case StmtKind::Function:
       command_line_functions_[s.function->name] = s.function;
+      resolved_.clear();
       return Flow::Normal;
     case StmtKind::Break:
       return Flow::Break;
@@ -1082,7 +1078,7 @@ void Interpreter::assign_chain(Value& base, bool exists, const std::vector<Acces
     case Accessor::DynField: {
       const std::string name = a.kind == Accessor::Field ? a.field : field_name(*a.args[0]);
       if (exists && !base.is_struct() && !(base.is_double() && base.empty()))
-        fail("invalid use of a N_-D array in indexed assignment");
+        fail(base.kind_name() + " cannot be indexed with .");
       if (!exists || !base.is_struct()) base = Value(StructArray());
       if (base.numel() != 1)
         fail("invalid number of elements on RHS of a struct array field assignment");
@@ -1102,11 +1098,7 @@ void Interpreter::exec_assign(const Stmt& s) {
   if (s.targets.size() == 1 && !s.targets[0].ignore) {
     const Target& t = s.targets[0];
     if (t.chain.empty()) {
-      Value v;
-      std::vector<Value> values;
-      eval_into(rhs, values, 1);
-      if (values.empty()) fail("value on right hand side of assignment is not defined");
-      (*vars_)[t.name] = std::move(values[0]);
+      (*vars_)[t.name] = eval(rhs);
     } else {
       auto it = vars_->find(t.name);
       const bool exists = it != vars_->end();
@@ -1650,31 +1642,26 @@ std::vector<Subscript> Interpreter::subscripts(const Value& value, const std::ve
 // ---- calls
 // ---------------------------------------------------------------------------------------
 
-// A call that asks for no output cannot tell "handed back nothing" from "handed back []" by the
-// value alone: a plug-in that hands back nothing (a study) and a graphics function (plot)
-// leave an empty slot, so an empty value from them means no value.
-bool Interpreter::hands_back_nothing(const std::string& name, const Value& first) {
-  if (!first.is_double()) return false;
-  const Matrix& m = first.matrix();
-  if (!(m.rows() == 0 && m.cols() == 0 && !m.is_complex())) return false;
-  if (builtin_groups_.empty())
-    for (const host::FunctionInfo& f : host_.functions())
-      if (f.group == host::Group::Builtins || f.group == host::Group::Graphics)
-        builtin_groups_[f.name] = f.group;
-  auto it = builtin_groups_.find(name);
-  return it == builtin_groups_.end() || it->second == host::Group::Graphics;
-}
-
 Interpreter::Resolved Interpreter::resolve(const std::string& name) {
-  Resolved r;
   if (context_.file != nullptr)
     if (auto f = context_.file->local(name)) {
+      Resolved r;
       r.kind = Resolved::User;
       r.function = std::move(f);
       for (const auto& [path, file] : files_)
         if (file.get() == context_.file) r.file = file;
       return r;
     }
+  // What a name reaches outside a file's own functions changes only with the path, a new
+  // function at the prompt or a new entry (files are read again then).
+  if (auto it = resolved_.find(name); it != resolved_.end()) return it->second;
+  Resolved r = resolve_outside(name);
+  resolved_.emplace(name, r);
+  return r;
+}
+
+Interpreter::Resolved Interpreter::resolve_outside(const std::string& name) {
+  Resolved r;
   if (auto it = command_line_functions_.find(name); it != command_line_functions_.end()) {
     r.kind = Resolved::User;
     r.function = it->second;
@@ -1745,8 +1732,9 @@ std::vector<Value> Interpreter::call_values(const std::string& name, int nargout
   std::vector<const Value*> wide_in(args.size() > inline_in.size() ? args.size() : 0);
   const Value** in = args.size() > inline_in.size() ? wide_in.data() : inline_in.data();
   for (std::size_t k = 0; k < args.size(); ++k) in[k] = &args[k];
-  host_.call(name, nargout, out.data(), static_cast<int>(args.size()), in, line);
-  if (nargout == 0 && hands_back_nothing(name, out[0])) return {};
+  const int produced =
+      host_.call(name, nargout, out.data(), static_cast<int>(args.size()), in, line);
+  out.resize(static_cast<std::size_t>(produced));
   return out;
 }
 
