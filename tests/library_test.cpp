@@ -15,6 +15,10 @@
 
 #include "cli_support.hpp"
 
+// Under AddressSanitizer an allocation no machine could make must come back as null (as it does
+// without the sanitizer), so that the out-of-memory path is what runs.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace psens::test {
 namespace {
 
@@ -132,7 +136,55 @@ TEST_P(Library, GivesWhatOctaveGives) {
   std::filesystem::current_path(previous, ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, Library, ::testing::Values("numbers"));
+INSTANTIATE_TEST_SUITE_P(Groups, Library, ::testing::Values("numbers", "text", "files"));
+
+// Octave 7 has no writematrix and readmatrix: what they write must read back as the matrix
+// written, through a header line and any delimiter.
+TEST(LibraryFiles, WritematrixReadsBackAsWritten) {
+  const char* rows[] = {
+      "writematrix(M, 'm.csv'); r = readmatrix('m.csv');",
+      "writematrix(M, 'm.txt', 'Delimiter', 'tab'); r = dlmread('m.txt', '\\t');",
+      "writematrix(M, 'm.csv'); r = csvread('m.csv');",
+      "f = fopen('m.csv', 'w'); fprintf(f, 't_um,V_out\\n'); fclose(f); "
+      "writematrix(M, 'm.csv', 'WriteMode', 'append'); r = readmatrix('m.csv');",
+  };
+  TempDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  Workspace w;
+  for (const char* statements : rows) {
+    SCOPED_TRACE(statements);
+    ASSERT_EQ(w.run(std::string("M = [1.5 -2e-7; pi 1e300; 0 -4];") + statements), "");
+    const Matrix &m = *w.interp.variable("M"), &r = *w.interp.variable("r");
+    ASSERT_EQ(r.rows(), m.rows());
+    ASSERT_EQ(r.cols(), m.cols());
+    for (std::size_t k = 0; k < m.numel(); ++k) EXPECT_TRUE(close(r.real(k), m.real(k), 1e-14));
+  }
+  std::error_code ec;
+  std::filesystem::current_path(previous, ec);
+}
+
+// A write that fails (here: the name is a directory's) names the file and leaves no temporary
+// file behind.
+TEST(LibraryFiles, AFailedWriteLeavesNothingHalfWritten) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "taken");
+  const std::string writers[] = {"csvwrite('%s', [1 2])", "dlmwrite('%s', [1 2])",
+                                 "writematrix([1 2], '%s')"};
+  Workspace w;
+  for (const std::string& form : writers) {
+    const std::string target = (dir / "taken").string();
+    std::string statement = form;
+    statement.replace(statement.find("%s"), 2, target);
+    SCOPED_TRACE(statement);
+    const std::string error = w.run(statement);
+    EXPECT_NE(error.find(target), std::string::npos) << error;
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "taken"));
+  }
+}
 
 }  // namespace
 }  // namespace psens::test

@@ -65,8 +65,7 @@ function s = design_summary (choice, in, varargin)
   s.TCS = (S_hot - S_cold) / (20 * s.S_psi) * 1e6;
 
   % The longest resistor is not the best one: the strain changes sign inwards.
-  minus_fso = @(Le) -full_scale (choice, setfield (d, 'Le', Le), ...
-                                 with_length (d, dev, Le), opt.Vs);
+  minus_fso = @(Le) -output_at_length (choice, d, dev, Le, opt.Vs);
   [Le_best, f_best] = fminbnd (minus_fso, 1e-6, d.a / 2, optimset ('TolX', 1e-9));
   s.Le_best = Le_best * 1e6;
   s.FSO_best = -f_best;
@@ -152,8 +151,11 @@ function dev = design_device (d, T_celsius)
   dev.dR = resistance (d, d.Le + d.c) - dev.R0;
 end
 
-function dev = with_length (d, dev, Le)
+function V0 = output_at_length (choice, d, dev, Le, Vs)
+  % The full-scale output of the same design with another effective length.
+  d.Le = Le;
   dev.dR = resistance (d, Le + d.c) - dev.R0;
+  V0 = full_scale (choice, d, dev, Vs);
 end
 
 function R = resistance (d, strip_length)

@@ -15,6 +15,7 @@
 #include "host/cli/value_ops.hpp"
 #include "host/cli/values.hpp"
 #include "host/core/files.hpp"
+#include "host/lib/files.hpp"
 #include "runtime/ops.hpp"
 
 namespace psens::cli {
@@ -53,19 +54,27 @@ Args cmd_fprintf(Interpreter& in, int, Args& args) {
   if (args.empty()) fail("fprintf: Not enough input arguments.");
   std::size_t first = 0;
   std::ostream* stream = &in.out();
+  std::FILE* file = nullptr;
   if (!args[0].is_char() && args.size() >= 2 && args[0].numel() == 1) {
     const double fid = args[0].numbers("fprintf").real(0);
     if (fid == 1) {
       stream = &in.out();
     } else if (fid == 2) {
       stream = &in.err();
-    } else {
-      fail("fprintf: invalid stream number; use 1 (output) or 2 (errors).");
+    } else if ((file = host::lib::open_file(in.host(), fid)) == nullptr) {
+      fail("fprintf: invalid stream number = " + format_text("%g", {args[0].numbers("fprintf")}));
     }
     first = 1;
   }
   if (!args[first].is_char()) fail("fprintf: the format must be text.");
-  *stream << format_text(text_of(args[first].matrix()), numbers_of("fprintf", args, first + 1));
+  const std::string text =
+      format_text(text_of(args[first].matrix()), numbers_of("fprintf", args, first + 1));
+  if (file != nullptr) {
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
+      fail("fprintf: could not write to the file");
+    return {};
+  }
+  *stream << text;
   return {};
 }
 
@@ -463,7 +472,8 @@ constexpr CommandEntry kCommands[] = {
     {"disp", cmd_disp, "disp(x)  shows x without its name"},
     {"fprintf", cmd_fprintf,
      R"(fprintf(format, args...)  prints the arguments by a format
-fprintf(1, format, args...)  the same (1 is the standard output, 2 the error output)
+fprintf(1, format, args...)  the same (1 is the standard output, 2 the error output,
+  or a number fopen gave: that file)
 
 Conversions: %d %i %u %f %e %g %x %o %c %s and %% with flags (- + space 0 #), a width and a
 precision, e.g. %8.3f or %-10s; escapes \n \t \\. The elements of all arguments are taken

@@ -18,12 +18,10 @@ namespace psens::host {
 
 namespace {
 
-// The host library is linked by the program, never loaded later, so its thread-local values can
-// take the initial-exec model: a plain offset from the thread pointer, no call per access.
-#define PSENS_TLS thread_local __attribute__((tls_model("initial-exec")))
-PSENS_TLS Host* g_active = nullptr;
-PSENS_TLS Arena* g_arena = nullptr;
-#undef PSENS_TLS
+// Plain thread-local values: the initial-exec model would put them in the static TLS block, which
+// has no room for them when an interpreter loads the host library later (the Python module).
+thread_local Host* g_active = nullptr;
+thread_local Arena* g_arena = nullptr;
 
 std::atomic<bool> g_interrupt{false};
 static_assert(std::atomic<bool>::is_always_lock_free,

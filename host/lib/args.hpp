@@ -1,24 +1,14 @@
-// What the built-ins of host/lib share: their table entry, and the checks of argument counts and
+// What the built-ins of host/lib share: the checks of argument counts and
 // kinds, worded as Octave words them and naming the function.
 #pragma once
 
 #include <cmath>
 #include <string>
 
+#include "host/core/builtin_table.hpp"
 #include "host/core/host.hpp"
 
 namespace psens::host::lib {
-
-struct Entry {
-  const char* name;
-  Builtin fn;
-  const char* help;
-};
-
-template <std::size_t N>
-void add_entries(Host& host, const Entry (&entries)[N], Group group) {
-  for (const Entry& e : entries) host.add_builtin(e.name, e.fn, group, e.help);
-}
 
 using psens::size_text;
 

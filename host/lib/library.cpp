@@ -3,7 +3,11 @@
 namespace psens::host::lib {
 namespace {
 
-void add_all(Host& host) { add_number_builtins(host); }
+void add_all(Host& host) {
+  add_number_builtins(host);
+  add_text_builtins(host);
+  add_file_builtins(host);
+}
 
 const BuiltinRoom room(add_all);
 

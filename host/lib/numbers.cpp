@@ -1309,7 +1309,7 @@ void clock_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
 }  // namespace
 
 void add_number_builtins(Host& host) {
-  static const Entry entries[] = {
+  static const BuiltinEntry entries[] = {
       {"max", extremum<true>,
        "m = max(x)  the largest element of a vector, of each column of a matrix (NaN skipped)\n"
        "[m, k] = max(x)  also where it is (the first one)\n"
@@ -1391,7 +1391,7 @@ void add_number_builtins(Host& host) {
       {"toc", toc, "t = toc, toc(id)  seconds since tic (shown when not assigned)"},
       {"clock", clock_fn, "c = clock  [year month day hour minute seconds] of local time"},
   };
-  add_entries(host, entries, Group::Numbers);
+  add_builtins(host, Group::Numbers, entries);
 }
 
 }  // namespace psens::host::lib

@@ -2,51 +2,57 @@
 % tests compare psens with:  octave-cli --no-gui tests/lib/expect.m tests/lib/numbers.cases
 % A case is one line of statements that leaves its results in r, r2, r3; a line that starts with
 % "!" must raise an error (its message is kept for the reader). Lines starting with "%" are notes.
-args = argv ();
-in = args{end};
-out = regexprep (in, '\.cases$', '.expected');
-text = fileread (in);
-lines = strsplit (text, "\n");
-f = fopen (out, 'w');
-for k = 1:numel (lines)
-  line = strtrim (lines{k});
-  if (isempty (line) || line(1) == '%')
+% Cases run in a directory of their own, so that those that write files leave nothing behind.
+expect_args = argv ();
+expect_in = make_absolute_filename (expect_args{end});
+expect_out = regexprep (expect_in, '\.cases$', '.expected');
+expect_lines = strsplit (fileread (expect_in), "\n");
+expect_file = fopen (expect_out, 'w');
+expect_work = tempname ();
+mkdir (expect_work);
+cd (expect_work);
+for expect_k = 1:numel (expect_lines)
+  expect_line = strtrim (expect_lines{expect_k});
+  if (isempty (expect_line) || expect_line(1) == '%')
     continue;
   end
-  fprintf (f, 'case %s\n', line);
-  clear -x lines k f line in out text args
-  expect_error = line(1) == '!';
+  fprintf (expect_file, 'case %s\n', expect_line);
+  clear -x expect_*
+  expect_error = expect_line(1) == '!';
   if (expect_error)
-    line = line(2:end);
+    expect_line = expect_line(2:end);
   end
   try
-    eval ([line ';']);
+    eval ([expect_line ';']);
     if (expect_error)
-      fprintf (f, 'no error\n');
+      fprintf (expect_file, 'no error\n');
     end
-  catch err
-    fprintf (f, 'error %s\n', strtok (err.message, "\n"));
+  catch expect_err
+    fprintf (expect_file, 'error %s\n', strtok (expect_err.message, "\n"));
     continue;
   end
-  names = {'r', 'r2', 'r3'};
-  for j = 1:numel (names)
-    if (! exist (names{j}, 'var'))
+  for expect_name = {'r', 'r2', 'r3'}
+    if (! exist (expect_name{1}, 'var'))
       continue;
     end
-    v = eval (names{j});
-    kind = 'real';
-    if (ischar (v))
-      kind = 'text';
-    elseif (iscomplex (v))
-      kind = 'complex';
+    expect_v = eval (expect_name{1});
+    expect_kind = 'real';
+    if (ischar (expect_v))
+      expect_kind = 'text';
+    elseif (iscomplex (expect_v))
+      expect_kind = 'complex';
     end
-    v = double (v);
-    fprintf (f, '%s %d %d %s', names{j}, rows (v), columns (v), kind);
-    fprintf (f, ' %.17g', real (v(:)));
-    if (strcmp (kind, 'complex'))
-      fprintf (f, ' %.17g', imag (v(:)));
+    expect_v = double (expect_v);
+    fprintf (expect_file, '%s %d %d %s', expect_name{1}, rows (expect_v), columns (expect_v),
+             expect_kind);
+    fprintf (expect_file, ' %.17g', real (expect_v(:)));
+    if (strcmp (expect_kind, 'complex'))
+      fprintf (expect_file, ' %.17g', imag (expect_v(:)));
     end
-    fprintf (f, '\n');
+    fprintf (expect_file, '\n');
   end
 end
-fclose (f);
+fclose (expect_file);
+cd (tempdir ());
+confirm_recursive_rmdir (false);
+rmdir (expect_work, 's');
