@@ -439,6 +439,9 @@ PSENS_UNARY(isnan_fn, "isnan", each_real(x, [](cplx z) { return is_nan(z) ? 1.0 
 PSENS_UNARY(isinf_fn, "isinf", each_real(x, [](cplx z) {
               return std::isinf(z.real()) || std::isinf(z.imag()) ? 1.0 : 0.0;
             }))
+PSENS_UNARY(isfinite_fn, "isfinite", each_real(x, [](cplx z) {
+              return std::isfinite(z.real()) && std::isfinite(z.imag()) ? 1.0 : 0.0;
+            }))
 #undef PSENS_UNARY
 
 // Two arrays of one size, or a scalar and an array, element by element.
@@ -1348,6 +1351,7 @@ void add_number_builtins(Host& host) {
       {"isreal", isreal, "tf = isreal(x)  1 when x has no imaginary part"},
       {"isnan", isnan_fn, "tf = isnan(x)  1 where an element is NaN"},
       {"isinf", isinf_fn, "tf = isinf(x)  1 where an element is Inf or -Inf"},
+      {"isfinite", isfinite_fn, "tf = isfinite(x)  1 where an element is neither Inf nor NaN"},
       {"isscalar", isscalar, "tf = isscalar(x)  1 when x is 1-by-1"},
       {"isvector", isvector, "tf = isvector(x)  1 when x is 1-by-n or n-by-1 with n >= 1"},
       {"nnz", nnz, "n = nnz(x)  number of elements that are not zero"},
