@@ -533,12 +533,6 @@ Matrix narrowed(Matrix m) {
   return m;
 }
 
-// The groups that plug-ins are listed in; every other group holds built-ins.
-bool is_plugin_group(host::Group g) {
-  return g == host::Group::Strain || g == host::Group::Sensor || g == host::Group::Studies ||
-         g == host::Group::Plugin;
-}
-
 bool is_empty_brackets(const Expr& e) { return e.kind == ExprKind::Matrix && e.rows.empty(); }
 
 // What an anonymous function holds: its definition and the values it captured when made.
@@ -1497,20 +1491,6 @@ std::vector<Subscript> Interpreter::subscripts(const Value& value, const std::ve
 // ---- calls
 // ---------------------------------------------------------------------------------------
 
-// A call that asks for no output cannot tell "handed back nothing" from "handed back []" by the
-// value alone: a plug-in that hands back nothing (a study) and a graphics function (plot)
-// leave an empty slot, so an empty value from them means no value.
-bool Interpreter::hands_back_nothing(const std::string& name, const Value& first) {
-  if (!first.is_double()) return false;
-  const Matrix& m = first.matrix();
-  if (!(m.rows() == 0 && m.cols() == 0 && !m.is_complex())) return false;
-  if (builtin_groups_.empty())
-    for (const host::FunctionInfo& f : host_.functions())
-      if (!is_plugin_group(f.group)) builtin_groups_[f.name] = f.group;
-  auto it = builtin_groups_.find(name);
-  return it == builtin_groups_.end() || it->second == host::Group::Graphics;
-}
-
 Interpreter::Resolved Interpreter::resolve(const std::string& name) {
   Resolved r;
   if (context_.file != nullptr)
@@ -1591,8 +1571,9 @@ std::vector<Value> Interpreter::call_values(const std::string& name, int nargout
   std::vector<const Value*> wide_in(args.size() > inline_in.size() ? args.size() : 0);
   const Value** in = args.size() > inline_in.size() ? wide_in.data() : inline_in.data();
   for (std::size_t k = 0; k < args.size(); ++k) in[k] = &args[k];
-  host_.call(name, nargout, out.data(), static_cast<int>(args.size()), in, line);
-  if (nargout == 0 && hands_back_nothing(name, out[0])) return {};
+  const int produced =
+      host_.call(name, nargout, out.data(), static_cast<int>(args.size()), in, line);
+  out.resize(static_cast<std::size_t>(produced));
   return out;
 }
 

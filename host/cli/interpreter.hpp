@@ -166,7 +166,6 @@ class Interpreter {
   bool is_callable(const std::string& name);
   Resolved resolve(const std::string& name);
   [[noreturn]] void undefined(const std::string& name) const;
-  bool hands_back_nothing(const std::string& name, const Value& first);
 
   void show(const std::string& name, const Value& value);
 
@@ -178,7 +177,6 @@ class Interpreter {
   Context context_;
   int depth_ = 0;
   std::vector<EndContext> ends_;
-  std::unordered_map<std::string, host::Group> builtin_groups_;  // filled on first need
   std::vector<std::string> path_;
   std::string toolbox_;
   std::vector<std::string> argv_;
