@@ -4,11 +4,11 @@
 #include <sstream>
 #include <string>
 
+#include "cli_support.hpp"
 #include "host/cli/builtins.hpp"
 #include "host/cli/interpreter.hpp"
 #include "host/graphics/figure.hpp"
 #include "support.hpp"
-#include "cli_support.hpp"
 
 namespace psens::test {
 namespace {
