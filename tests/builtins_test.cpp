@@ -67,8 +67,8 @@ TEST_F(Builtins, RootsOfCubicsAndTrimmedCoefficients) {
   };
   const Case cases[] = {
       {R({1, -3, 2}), {1.0, 2.0}},
-      {R({0, 0, 1, -3, 2}), {1.0, 2.0}},               // leading zeros dropped
-      {R({1, -3, 2, 0, 0}), {0.0, 0.0, 1.0, 2.0}},     // trailing zeros are roots at 0
+      {R({0, 0, 1, -3, 2}), {1.0, 2.0}},            // leading zeros dropped
+      {R({1, -3, 2, 0, 0}), {0.0, 0.0, 1.0, 2.0}},  // trailing zeros are roots at 0
       {R({1, 0, 1}), {cplx(0, -1), cplx(0, 1)}},
       {R({2, -6, 4}), {1.0, 2.0}},
       {R({5}), {}},
