@@ -12,7 +12,6 @@
 #include <new>
 
 #include "host/core/files.hpp"
-#include "host/graphics/figure.hpp"
 
 namespace psens::host {
 
@@ -73,7 +72,7 @@ bool is_identifier(std::string_view name) {
 
 }  // namespace
 
-void fail(std::string message) { throw Error{std::move(message)}; }
+void fail(std::string message) { throw Error{std::move(message), {}}; }
 
 void request_interrupt() noexcept { g_interrupt.store(true); }
 void clear_interrupt() noexcept { g_interrupt.store(false); }
@@ -165,10 +164,8 @@ std::vector<void (*)(Host&)>& rooms() {
 
 BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
 
-Host::Host(std::vector<std::string> plugin_dirs)
-    : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
+Host::Host(std::vector<std::string> plugin_dirs) : plugin_dirs_(std::move(plugin_dirs)) {
   add_math_builtins(*this);
-  add_graphics_builtins(*this);
   for (auto add : rooms()) add(*this);
 }
 
@@ -362,9 +359,13 @@ int Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Val
       fail(std::string(name) + ": too many arguments for a call.");
     const Matrix* numbers[kMaxArgs];
     for (int k = 0; k < nrhs; ++k) numbers[k] = &in[k]->numbers(f.info.name.c_str());
-    std::vector<Matrix> results(static_cast<std::size_t>(slots));
-    const int produced = call(name, nlhs, results.data(), nrhs, numbers, line);
-    for (int k = 0; k < slots; ++k) out[k] = Value(std::move(results[static_cast<std::size_t>(k)]));
+    // Most calls hand back a few values: their room is on the stack.
+    constexpr int kInlineResults = 4;
+    Matrix inline_results[kInlineResults];
+    std::vector<Matrix> wide_results(slots > kInlineResults ? static_cast<std::size_t>(slots) : 0);
+    Matrix* results = slots > kInlineResults ? wide_results.data() : inline_results;
+    const int produced = call(name, nlhs, results, nrhs, numbers, line);
+    for (int k = 0; k < slots; ++k) out[k] = Value(std::move(results[k]));
     return produced;
   }
   if (counting_) count(f, line);

@@ -28,10 +28,6 @@ struct mxArray_tag {
   bool input = false;                   // an input of that call: the callee only reads it
 };
 
-namespace psens::host::graphics {
-class Figure;
-}
-
 namespace psens::host {
 
 // The one exception type of the host: mexErrMsgTxt and every host error throw it, the top of a
@@ -76,6 +72,7 @@ enum class Group : std::uint8_t {
   Strain,
   Sensor,
   Studies,
+  FE,
   Builtins,
   Numbers,
   Text,
@@ -131,10 +128,6 @@ class Host {
   void reset_counts() { counts_.clear(); }
   // The line numbers of the calls by name that `name` received, in order (when counting).
   const std::vector<int>& call_lines(std::string_view name) const;
-
-  // The figure the graphics functions draw on (host/graphics/figure.hpp).
-  graphics::Figure& figure() { return *figure_; }
-  const graphics::Figure& figure() const { return *figure_; }
 
   // Where built-ins write what they show (toc, warnings): the session's streams once it sets them.
   std::ostream& out() { return *out_; }
@@ -193,7 +186,6 @@ class Host {
   bool counting_ = false;
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
-  std::unique_ptr<graphics::Figure> figure_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
   std::ostream* out_ = &std::cout;
   std::ostream* err_ = &std::cerr;
@@ -214,8 +206,6 @@ void clear_interrupt() noexcept;
 
 // Registers cos, cosh, sinh, tanh, sin, exp, log, sqrt and roots.
 void add_math_builtins(Host& host);
-// Registers plot, xlabel, ylabel, title, legend, print, figure and clf.
-void add_graphics_builtins(Host& host);
 
 // What mxCreate* do: an array holding the value, owned by the running call (Arena::current()),
 // or by the caller when made outside of any call.
