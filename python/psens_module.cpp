@@ -400,7 +400,7 @@ py::object call(Route route, const std::string& name, long nargout, PyObject* co
     // The interpreter lock is given up once, for the wait for the host and the call together.
     py::gil_scoped_release nogil;
     const std::lock_guard<std::mutex> lock(g_host_mutex);
-    psens::host::graphics::current_figure(s.host).mark_written();
+    host::graphics::current_figure(s.host).mark_written();
     try {
       if (route == Route::Statement) {
         out = s.interp.call_function(name, nlhs, in);
@@ -428,8 +428,8 @@ py::object call(Route route, const std::string& name, long nargout, PyObject* co
     } catch (const cli::ExitRequest&) {
       error = "exit: ends a psens session, not Python.";
     }
-    if (nlhs == 0 && psens::host::graphics::current_figure(s.host).has_unwritten_changes())
-      figure = FigureSnapshot{psens::host::graphics::current_figure(s.host)};
+    if (nlhs == 0 && host::graphics::current_figure(s.host).has_unwritten_changes())
+      figure = FigureSnapshot{host::graphics::current_figure(s.host)};
     printed = take_printed(s);
   }
   show(printed);
