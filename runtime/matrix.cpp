@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/error.hpp"
+#include "runtime/hooks.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PSENS_ASAN 1
@@ -106,6 +107,9 @@ FreeListsCloser g_free_lists_closer;
 
 // Storage for `count` doubles (count > 1), zeroed when asked, or the out-of-memory error.
 double* allocate(std::size_t count, bool zeroed) {
+  if (const std::size_t ceiling = allocation_ceiling();
+      ceiling != 0 && count > ceiling / sizeof(double))
+    raise(kOutOfMemory);
   double* p = count <= kPooledDoubles && lists_usable() ? take_parked(count) : nullptr;
   if (p == nullptr) {
     p = static_cast<double*>(::operator new(count * sizeof(double), std::nothrow));

@@ -10,6 +10,7 @@
 #include "host/cli/printf.hpp"
 #include "host/cli/values.hpp"
 #include "host/core/files.hpp"
+#include "runtime/hooks.hpp"
 #include "runtime/ops.hpp"
 
 namespace psens::cli {
@@ -153,8 +154,15 @@ void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {
   int status = 0;
   if (!args.empty()) {
     const Matrix& a = args[0];
-    // `exit 2` arrives as text.
-    double v = a.is_text() ? std::strtod(text_of(a).c_str(), nullptr) : (a.empty() ? 0 : a.real(0));
+    // `exit 2` arrives as text; "force" ends as exit does, "cancel" (of a pending exit) does
+    // nothing here, and no other text is an option.
+    const std::string text = a.is_text() ? text_of(a) : "";
+    if (text == "force") throw ExitRequest{0};
+    if (text == "cancel") return;
+    char* end = nullptr;
+    double v = a.is_text() ? std::strtod(text.c_str(), &end) : (a.empty() ? 0 : a.real(0));
+    if (a.is_text() && (text.empty() || *end != '\0'))
+      fail("quit: option must be string \"cancel\" or \"force\"");
     if (!a.is_text() && !a.is_scalar()) fail("exit: the status must be a number.");
     if (!(v >= 0 && v <= 255) || v != static_cast<int>(v))
       fail("exit: the status must be an integer from 0 to 255.");
@@ -210,7 +218,11 @@ std::span<const CommandEntry> commands() { return kCommands; }
 // ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
-    : host_(host), out_(out), err_(err) {}
+    : host_(host), out_(out), err_(err) {
+  // The command line's arithmetic runs on its own copy of the runtime: its long operations stop
+  // at a Ctrl-C as the host's do.
+  set_interrupt_poll(host::check_interrupt);
+}
 
 const Matrix* Interpreter::variable(const std::string& name) const {
   auto it = vars_.find(name);

@@ -12,6 +12,7 @@
 
 #include "host/core/files.hpp"
 #include "host/graphics/figure.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens::host {
 
@@ -50,10 +51,6 @@ std::atomic<bool> g_interrupt{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the interrupt flag is set from a signal handler");
 
-void check_interrupt() {
-  if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
-    fail("Interrupted.");
-}
 
 constexpr const char* kPluginExtension = ".so";
 constexpr const char* kExpectedMexVersion = "MATLAB 5.2 native (inlined)";
@@ -186,6 +183,13 @@ struct OutputGuard {
 
 void fail(std::string message) { throw Error{std::move(message)}; }
 
+void check_interrupt() {
+  if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
+    fail("Interrupted.");
+}
+
+void set_memory_ceiling(std::size_t bytes) noexcept { set_allocation_ceiling(bytes); }
+
 void request_interrupt() noexcept { g_interrupt.store(true); }
 void clear_interrupt() noexcept { g_interrupt.store(false); }
 
@@ -238,6 +242,8 @@ struct Host::Function {
 
 Host::Host(std::vector<std::string> plugin_dirs)
     : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
+  // Long operations of the runtime (a big matrix product) stop at a Ctrl-C too.
+  set_interrupt_poll(check_interrupt);
   add_math_builtins(*this);
   add_graphics_builtins(*this);
 }
