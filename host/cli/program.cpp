@@ -168,7 +168,7 @@ int run_program(int argc, char** argv) {
     }
     ceiling = *size;
   }
-  set_allocation_ceiling(ceiling);  // the command line's copy of the runtime
+  set_allocation_ceiling(ceiling);    // the command line's copy of the runtime
   host::set_memory_ceiling(ceiling);  // and the host library's
 
   // Ctrl-C ends the running statement with an error in every mode.

@@ -51,7 +51,6 @@ std::atomic<bool> g_interrupt{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the interrupt flag is set from a signal handler");
 
-
 constexpr const char* kPluginExtension = ".so";
 constexpr const char* kExpectedMexVersion = "MATLAB 5.2 native (inlined)";
 constexpr int kMaxDepth = 256;
