@@ -259,6 +259,31 @@ Matrix power(const Matrix& a, const Matrix& b) {
     cb.make_complex();
     return power(ca, cb);
   }
+  // A 1-by-1 base under integer exponents: the repeated products of each exponent are the first
+  // ones of the largest, so they are formed once, in the same order.
+  if (a.is_scalar() && b.numel() > 1) {
+    bool integers = true;
+    int largest = 0;
+    for (std::size_t k = 0; k < b.numel() && integers; ++k) {
+      const double e = b.real(k);
+      integers = b.imag(k) == 0.0 && is_integer(e) && std::fabs(e) <= kRepeatedProductLimit;
+      if (integers) largest = std::max(largest, static_cast<int>(std::fabs(e)));
+    }
+    if (integers) {
+      const cplx base = a.at(0);
+      cplx products[static_cast<int>(kRepeatedProductLimit) + 1];
+      products[1] = base;
+      for (int n = 2; n <= largest; ++n) products[n] = products[n - 1] * base;
+      Matrix r(b.rows(), b.cols(), true);
+      for (std::size_t k = 0; k < b.numel(); ++k) {
+        const int n = static_cast<int>(b.real(k));
+        const cplx v = n == 0 ? cplx(1.0) : n > 0 ? products[n] : mcmDivide(1.0, products[-n]);
+        r.re()[k] = v.real();
+        r.im()[k] = v.imag();
+      }
+      return r;
+    }
+  }
   return elementwise(
       ".^", a, b, [](double x, double y) { return std::pow(x, y); }, mcmPower);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds psens and runs every test: once in a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (with leak detection); then runs each fuzz target for a short while.
+# UndefinedBehaviorSanitizer (with leak detection); then the Python module's tests against its
+# installed copy; then runs each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,5 +16,13 @@ for variant in release asan; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 done
+echo "== python (installed)"
+# The module as `cmake --install` lays it out, tested by the same tests against the installed psens.
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install build-release --prefix "$prefix" >/dev/null
+site=$(sed -n 's/^PSENS_PYTHON_INSTALL_DIR:[A-Z]*=//p' build-release/CMakeCache.txt)
+PYTHONPATH="$prefix/$site" PSENS_EXE="$prefix/bin/psens" PYTHONDONTWRITEBYTECODE=1 \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
 echo "== fuzz (20 seconds per target)"
 scripts/fuzz.sh 20

@@ -12,20 +12,13 @@ namespace {
 
 constexpr int kLast = 51;  // last (odd) term of the series
 
-// A complex value as its two parts side by side. A complex number divided by a real one, and the
-// sum of two complex numbers, are each the same operation on both parts, so one packed operation
-// gives both parts exactly as the scalar complex arithmetic does, in half the instructions.
-using Parts = double __attribute__((vector_size(16)));
-
 constexpr int kOdd = (kLast + 1) / 2;  // terms i = 1, 3, ..., 51
 
 // sum over odd k of T(k) / (k^3 (1 + (i/k)^2)^2), in increasing k from 0, reading the table as it
 // stands (entries already replaced in this sweep included). T holds the odd entries T(1), T(3),
-// ...; the divisors do not change from sweep to sweep: w holds them for this i, each in both
-// parts. Kept out of line: inlined into the sweep, GCC keeps the running sum in memory and every
-// addition then waits on a store and a load.
-[[gnu::noinline]] Parts coupling_sum(const Parts* T, const Parts* w) {
-  Parts s = {0.0, 0.0};
+// ...; the divisors do not change from sweep to sweep: w holds them for this i.
+cplx coupling_sum(const cplx* T, const double* w) {
+  cplx s(0.0, 0.0);
   for (int k = 0; k < kOdd; ++k) s += T[k] / w[k];
   return s;
 }
@@ -47,15 +40,13 @@ class EdgeEquation {
   EdgeEquation() = default;
   EdgeEquation(cplx X, double alpha, double cosh_alpha, double tanh_alpha, int i) : i_(i) {
     const double pi = mcmPi();
-    const double c1 = cosh_alpha, t1 = tanh_alpha;
-    load_ = (X / (mcmRealPowerInt(pi, 3) * mcmRealPowerInt(i, 4))) * (alpha / (c1 * c1) - t1);
-    const double t2 = tanh_alpha, c2 = cosh_alpha;
-    factor_ = i / (t2 + alpha / (c2 * c2));
+    const double c = cosh_alpha, t = tanh_alpha;
+    load_ = (X / (mcmRealPowerInt(pi, 3) * mcmRealPowerInt(i, 4))) * (alpha / (c * c) - t);
+    factor_ = i / (t + alpha / (c * c));
   }
-  Parts solve(Parts coupling) const {
-    const cplx R = load_ - (static_cast<double>(i_ * 8) * cplx(coupling[0], coupling[1])) / mcmPi();
-    const cplx e = factor_ * R;
-    return Parts{e.real(), e.imag()};
+  cplx solve(cplx coupling) const {
+    const cplx R = load_ - (static_cast<double>(i_ * 8) * coupling) / mcmPi();
+    return factor_ * R;
   }
 
  private:
@@ -97,7 +88,7 @@ EdgeTables panel_edge_series(const Matrix& p, const Matrix& a, EdgeSeriesLines l
   // So are 4 p a^2, each term's edge equations and the divisors of the coupling sums.
   const cplx X = mccGetVectorElement(((p * 4.0) * a) * a, 1);
   EdgeEquation e_eq[kOdd], f_eq[kOdd];
-  Parts w[kOdd][kOdd];
+  double w[kOdd][kOdd];
   for (int i = 1; i <= kLast; i += 2) {
     const int j = (i + 1) / 2;
     e_eq[j - 1] =
@@ -106,33 +97,30 @@ EdgeTables panel_edge_series(const Matrix& p, const Matrix& a, EdgeSeriesLines l
     f_eq[j - 1] =
         EdgeEquation(X, mccGetRealVectorElement(beta, j), mccGetRealVectorElement(cosh_B, j),
                      mccGetRealVectorElement(tanh_B, j), i);
-    for (int k = 1; k <= kLast; k += 2) {
-      const double d = divisor(i, k);
-      w[i / 2][k / 2] = Parts{d, d};
-    }
+    for (int k = 1; k <= kLast; k += 2) w[i / 2][k / 2] = divisor(i, k);
   }
 
   // The odd entries of E and F while the sweeps run (the even ones stay 0). Each sweep updates
   // them in place, so every sum sees the newest entries. The test is absolute and looks at the
   // last term only; a NaN difference ends the loop.
-  Parts E[kOdd], F[kOdd];
-  for (int j = 0; j < kOdd; ++j) E[j] = F[j] = Parts{1.0, 0.0};
+  cplx E[kOdd], F[kOdd];
+  for (int j = 0; j < kOdd; ++j) E[j] = F[j] = cplx(1.0, 0.0);
   cplx e_prev = 1000.0;
   int count = 0;
   for (;;) {
-    const cplx d = cplx(E[kOdd - 1][0], E[kOdd - 1][1]) - e_prev;
+    const cplx d = E[kOdd - 1] - e_prev;
     if (!(mcmHypot(d.real(), d.imag()) > 1e-12)) break;
     if (count == kEdgeSeriesMaxSweeps) raise("edge-moment series did not converge");
     ++count;
-    e_prev = cplx(E[kOdd - 1][0], E[kOdd - 1][1]);
+    e_prev = E[kOdd - 1];
     for (int j = 0; j < kOdd; ++j) {
       E[j] = e_eq[j].solve(coupling_sum(F, w[j]));
       F[j] = f_eq[j].solve(coupling_sum(E, w[j]));
     }
   }
   for (int j = 0; j < kOdd; ++j) {
-    set_element(t.E, 2 * j + 1, cplx(E[j][0], E[j][1]), true);
-    set_element(t.F, 2 * j + 1, cplx(F[j][0], F[j][1]), true);
+    set_element(t.E, 2 * j + 1, E[j], true);
+    set_element(t.F, 2 * j + 1, F[j], true);
   }
   if (sweeps != nullptr) *sweeps = count;
   return t;

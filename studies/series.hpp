@@ -2,6 +2,8 @@
 // go to the host's graphics.
 #pragma once
 
+#include <string>
+#include <type_traits>
 
 #include "runtime/matrix.hpp"
 #include "runtime/ops.hpp"
@@ -34,5 +36,19 @@ inline bool is_choice(const Matrix& choice, double value) {
 }
 
 inline Matrix text(const char* s) { return Matrix::text(s); }
+
+// The context text of a value a study takes from a call by name at `line`, as its messages show
+// it: " (study, line N): T_" with T the value's temporary in the real version of the body, a kind
+// ('R' real, 'C' complex) and a number 0 or 1. The complex version holds every such value complex,
+// as C with the same number for an R, and with the other number for a C.
+template <class K>
+std::string context(const char* study, int line, char kind, int number) {
+  if constexpr (!std::is_same_v<K, double>) {
+    if (kind == 'C') number = 1 - number;
+    kind = 'C';
+  }
+  return " (" + std::string(study) + ", line " + std::to_string(line) + "): " + kind +
+         std::to_string(number) + "_";
+}
 
 }  // namespace psens

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "reference.hpp"
 #include "sensor/panel_deflection.hpp"
 #include "support.hpp"
 
@@ -44,14 +45,16 @@ class BridgeTest : public HostTest {
 };
 
 TEST_F(BridgeTest, CircularSmallDeflectionValues) {
+  const ReferenceRow short_r = reference_row("bridge_signal", "circular, 100 um");
+  const ReferenceRow long_r = reference_row("bridge_signal", "circular, 200 um");
   Args g;
   double v = real_vout(g);
-  EXPECT_TRUE(near_rel(v, 21.4489, 5e-6));
+  EXPECT_TRUE(meets(Matrix::scalar(v), short_r.expected.at(0), short_r.tolerance, 0));
   EXPECT_TRUE(near_rel(dR_of(v, g), 0.0225466, 5e-6));
   g.RL = 200e-6;
   g.R_l = 800;
   v = real_vout(g);
-  EXPECT_TRUE(near_rel(v, 26.5567, 5e-6));
+  EXPECT_TRUE(meets(Matrix::scalar(v), long_r.expected.at(0), long_r.tolerance, 0));
   EXPECT_TRUE(near_rel(dR_of(v, g), 0.0193120, 5e-6));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "reference.hpp"
 #include "support.hpp"
 
 namespace psens::test {
@@ -107,9 +108,10 @@ TEST(CliEval, MultiAssignment) {
       {"[r, r(2)] = size(ones(4, 5))", 1, 2, {4, 5}},  // later targets see the earlier ones
   });
   Workspace w;
+  const ReferenceRow half = reference_row("disk_linear_field", "half");
   const Matrix er = w.value("[er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3);", "er");
-  EXPECT_TRUE(near_rel(er.real(0), -1.44859375e-4, 1e-14));
-  EXPECT_TRUE(near_rel(w.interp.variable("et")->real(0), -4.34578125e-4, 1e-14));
+  EXPECT_TRUE(meets(er, half.expected.at(0), half.tolerance, half.floor));
+  EXPECT_TRUE(meets(*w.interp.variable("et"), half.expected.at(1), half.tolerance, half.floor));
 }
 
 TEST(CliEval, ControlFlow) {
@@ -161,7 +163,8 @@ TEST(CliEval, ComplexInputsReachTheComplexVersion) {
   Workspace w;
   EXPECT_FALSE(w.value("[r, t] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3);").is_complex());
   const Matrix z = w.value("[r, t] = disk_linear_field(complex(1e5, 0), 0.5e-3, 20e-6, 1e-3);");
-  EXPECT_TRUE(near_rel(z.real(0), -1.44859375e-4, 1e-14));
+  EXPECT_TRUE(near_rel(z.real(0), reference_row("disk_linear_field", "half").expected.at(0).real(0),
+                       1e-14));
   EXPECT_EQ(z.imag(0), 0.0);
 }
 
@@ -277,7 +280,8 @@ TEST(CliEval, WorkspaceCommands) {
   EXPECT_EQ(w.shown("disp(['a' NaN 66.5 300 66])"), "a???B\n");
   EXPECT_EQ(w.shown("fprintf(['%d' NaN '\\n'], 5)"), "5?\n");
   EXPECT_EQ(w.shown("disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3);"), "");
-  EXPECT_NEAR(w.interp.variable("ans")->real(0), -1.44859375e-4, 1e-18);
+  EXPECT_NEAR(w.interp.variable("ans")->real(0),
+              reference_row("disk_linear_field", "half").expected.at(0).real(0), 1e-18);
   // A function that hands back nothing leaves ans alone and shows nothing.
   EXPECT_EQ(w.shown("ans = 7; plot([1 2], [3 4])"), "");
   EXPECT_EQ(w.interp.variable("ans")->real(0), 7);

@@ -56,6 +56,15 @@ TEST(CliInstall, InstalledPsensRunsItsPluginsAndOneBuiltAgainstThePackage) {
   const Result complex = run_program(
       installed, {"--path", example, "-e", "R = gauge_resistance(complex(1000, 0), 100, 1e-4)"});
   EXPECT_EQ(complex.out, "R =  1010 +    0i\n") << complex.err;
+  // Its own help text, under its own group of the index.
+  const Result help = run_program(installed, {"--path", example, "-e", "help gauge_resistance"});
+  EXPECT_EQ(help.out.rfind("R = gauge_resistance(R0, G, eps)\n\nResistance of a strain gauge", 0),
+            0u)
+      << help.out << help.err;
+  const Result index = run_program(installed, {"--path", example, "-e", "help"});
+  const std::size_t sensor = index.out.find("\nSensor:\n"), studies = index.out.find("\nStudies");
+  const std::size_t listed = index.out.find("  R = gauge_resistance(R0, G, eps)\n");
+  EXPECT_TRUE(sensor < listed && listed < studies) << index.out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli_support.hpp"
+#include "reference.hpp"
 #include "support.hpp"
 
 namespace psens::test {
@@ -29,8 +30,9 @@ TEST(CliModes, EvalPrintsTheStrainsInFormatLong) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("er = -1.44859375000000", 0), 0u) << r.out;
-  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), -1.44859375e-4, 1e-15)) << r.out;
-  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), -4.34578125e-4, 1e-15)) << r.out;
+  const ReferenceRow half = reference_row("disk_linear_field", "half");
+  EXPECT_TRUE(near_rel(shown_value(r.out, "er"), half.expected.at(0).real(0), 1e-15)) << r.out;
+  EXPECT_TRUE(near_rel(shown_value(r.out, "et"), half.expected.at(1).real(0), 1e-15)) << r.out;
 }
 
 TEST(CliModes, EvalErrorsGoToStderrWithStatusOne) {
@@ -69,7 +71,7 @@ TEST(CliModes, ControlBytesAndLongTokensInErrors) {
   EXPECT_NE(script.err.find("at line 2, column 1: invalid character '\\x00'"), std::string::npos)
       << script.err;
 
-  const Result piped = psens({}, "disp(1)\0 disp(2)\ndisp(3)\n"s);
+  const Result piped = psens({"-i"}, "disp(1)\0 disp(2)\ndisp(3)\n"s);
   EXPECT_EQ(piped.out, "3\n");
   EXPECT_NE(piped.err.find("at line 1, column 8: invalid character '\\x00'"), std::string::npos)
       << piped.err;
@@ -137,19 +139,30 @@ TEST(CliModes, ScriptStopsAtTheFirstErrorAndNamesItsLine) {
   EXPECT_EQ(psens({(dir / "missing.m").string()}).status, 1);
 }
 
-TEST(CliModes, PipedSessionGoesOnAfterErrors) {
-  const Result r = psens({},
-                         "x = 1\n"
-                         "foo\n"
-                         "y = x + 1\n"
-                         "m = [1 2\n"
-                         "3 4]\n"
-                         "for k = 1:2\n"
-                         "  k\n"
-                         "end\n"
-                         "z = (1 +\n"
-                         "w = 3;\n"
-                         "w\n");
+// Piped statements stop at the first error with status 1, as a script does; -i keeps the
+// prompt's behaviour of reporting the error and going on.
+TEST(CliModes, PipedStatementsStopAtTheFirstErrorUnlessInteractive) {
+  const std::string input =
+      "x = 1\n"
+      "foo\n"
+      "y = x + 1\n"
+      "m = [1 2\n"
+      "3 4]\n"
+      "for k = 1:2\n"
+      "  k\n"
+      "end\n"
+      "z = (1 +\n"
+      "w = 3;\n"
+      "w\n";
+  const Result batch = psens({}, input);
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.out, "x = 1\n");
+  EXPECT_EQ(batch.err, "error: Undefined function or variable 'foo'.\n");
+  const Result parse_error = psens({}, "x = 1\nz = (1 +\nw = 3\n");
+  EXPECT_EQ(parse_error.status, 1);
+  EXPECT_EQ(parse_error.out, "x = 1\n");
+
+  const Result r = psens({"-i"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "x = 1\ny = 2\nm =\n\n   1   2\n   3   4\n\nk = 1\nk = 2\nw = 3\n");
   EXPECT_NE(r.err.find("error: Undefined function or variable 'foo'.\n"), std::string::npos);
@@ -159,6 +172,7 @@ TEST(CliModes, PipedSessionGoesOnAfterErrors) {
   // Input that ends inside a block reports what is missing.
   const Result open = psens({}, "for k = 1:2\n  k\n");
   EXPECT_NE(open.err.find("expected 'end', found end of input"), std::string::npos) << open.err;
+  EXPECT_EQ(open.status, 1);
 }
 
 TEST(CliModes, OptionsHelpVersionPath) {
@@ -287,16 +301,20 @@ TEST(CliModes, HelpForEveryFunction) {
     EXPECT_NE(r.out.find(row.expected), std::string::npos) << row.name << ":\n" << r.out;
   }
   // Plug-ins that carry no help, and one that does not load, are listed by name and do not stop
-  // the index.
+  // the index; one of a group the index does not have is listed among the other plug-ins.
   const Result others = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help"});
   EXPECT_EQ(others.status, 0) << others.err;
-  EXPECT_NE(others.out.find("\nOther plug-ins:\n  entry_probe\n  no_outputs\n  wrong_version\n"),
+  EXPECT_NE(others.out.find("\nOther plug-ins:\n  [version, copy] = entry_probe(x, y, z)\n"
+                            "  no_outputs\n  wrong_version\n"),
             std::string::npos)
       << others.out;
   EXPECT_NE(others.out.find("  [eps_r, eps_t] = disk_linear_field(q, r, h, a)\n"),
             std::string::npos);
   const Result bare = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help no_outputs"});
   EXPECT_EQ(bare.out, "no_outputs is a plug-in without a help text.\n") << bare.err;
+  const Result probe = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help entry_probe"});
+  EXPECT_EQ(probe.out,
+            "[version, copy] = entry_probe(x, y, z)\n\nTells which version of a body ran.\n");
 }
 
 TEST(CliModes, StudyPlotTypedAtThePromptIsPrinted) {

@@ -166,7 +166,11 @@ TEST(CliParser, ErrorsAreLocated) {
       {"1 = x", 1, 3, false, "the left side of '=' must be a variable"},
       {"[a, 1] = size(1)", 1, 5, false, "expected a variable name"},
       {"x = 1 $ 2", 1, 7, false, "invalid character '$'"},
-      {"function y = f(x)", 1, 1, false, "function definitions are not supported"},
+      {"function [a, 1] = f(x)", 1, 14, false, "expected an output name"},
+      {"c = {1, 2", 1, 10, true, "expected ',', ';' or '}', found end of input"},
+      {"s.(1 = 2", 1, 6, false, "expected ')'"},
+      {"f = @(x, 2) x", 1, 10, false, "expected a parameter name"},
+      {"switch x\n case 1\n y = 2", 3, 7, true, "expected 'end'"},
   };
   for (const Row& r : rows) {
     try {

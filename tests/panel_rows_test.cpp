@@ -1,7 +1,7 @@
-// The row form of the plate series against its term-by-term form: with x and a 1 by 1 every sum
-// must come out with the same bits and kind, for ordinary tables and for tables and positions with
-// infinite, NaN and signed-zero values; and the by-parts operations that the row form uses where
-// the scalar statements mix double and complex<double>.
+// The plate series over the row of all its terms against the same statements one term at a time:
+// with x and a 1 by 1 every sum must come out with the same bits and kind, for ordinary tables and
+// for tables and positions with infinite, NaN and signed-zero values; and the by-parts operations
+// that the row uses where the scalar statements mix double and complex<double>.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -128,8 +128,8 @@ void expect_same_sums(host::Host& host, const SeriesCase& c) {
   F = c.F;
   const Matrix a = value(c.a);
   host::Host::Scope scope(host);
-  const PanelSums rows = panel_series_by_rows<K>(x, a, A, B, E, F);
-  const PanelSums terms = panel_series_by_term<K>(x, a, a, A, B, E, F);
+  const PanelSums rows = panel_series<K>(x, a, A, B, E, F, true);
+  const PanelSums terms = panel_series<K>(x, a, A, B, E, F, false);
   const Matrix PanelSums::*sums[] = {&PanelSums::S1, &PanelSums::S2, &PanelSums::S3,
                                      &PanelSums::S4, &PanelSums::S5, &PanelSums::S6};
   for (int k = 0; k < 6; ++k)
@@ -189,7 +189,7 @@ TEST_F(PanelRows, ShortTablesFailAtTheSameReadAsTheLoop) {
     const int before = host.call_count("cosh");
     const std::string rows_error = body_error(host, panel_linear_field<double>, names, in, {});
     const int by_rows = host.call_count("cosh") - before;
-    // The loop itself on the same values, run directly.
+    // The terms one at a time on the same values, run directly.
     Var A("A"), B("B"), E("E"), F("F"), x("x");
     A = in[4];
     B = in[5];
@@ -200,7 +200,7 @@ TEST_F(PanelRows, ShortTablesFailAtTheSameReadAsTheLoop) {
     {
       host::Host::Scope scope(host);
       try {
-        panel_series_by_term<double>(x, in[3], in[3], A, B, E, F);
+        panel_series<double>(x, in[3], A, B, E, F, false);
       } catch (const host::Error& e) {
         loop_error = e.message;
       }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "reference.hpp"
 #include "support.hpp"
 
 namespace psens::test {
@@ -56,33 +57,34 @@ class PiezoTest : public HostTest {
   }
 };
 
-struct Case {
-  double N, T, option;
-  double eta;  // the documented reduced Fermi level, NaN where only P is documented
-  double P, tol;
-};
-
-// Documented values; the last digit may differ with the order of the operations.
+// The rows of the reference table, each with the documented reduced Fermi level behind it.
 TEST_F(PiezoTest, ValuesAcrossDoping) {
-  const Case cases[] = {
-      {1e16, 300, 1, -4, 0.990980, 1e-6},       // F below the table: eta = -4
-      {1e16, 300, 2, -4, 0.990980, 1e-6},       // holes, still below the table
-      {1e16, 300, 7, -4, 0.990980, 1e-6},       // any other option is electrons
-      {1e16, 400, 1, -4, 0.743235, 1e-6},       // three quarters of the 300 K value
-      {1e18, 300, 1, -3.5631, 0.986151, 1e-6},  // between the entries for -3.6 and -3.5
-      {1e19, 300, 1, -1.17046, 0.876289, 1e-6},
-      {5e19, 300, 1, 0.828109, 0.584552, 1e-6},
-      {1e20, 300, 2, 4.58512, 0.215417, 2e-6},
-      {1e21, 300, 1, 8, 0.124953, 2e-6},    // F above the table: eta = 8
-      {-1e18, 300, 1, -4, 0.990980, 1e-6},  // F < 0 clamps to eta = -4
-      {0, 300, 1, -4, 0.990980, 1e-6},
+  struct Level {
+    const char* label;  // of the reference row
+    double eta;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "N=" << c.N << " T=" << c.T << " option=" << c.option);
-    const double p = P(c.N, c.T, c.option);
-    EXPECT_TRUE(near_rel(p, c.P, c.tol));
+  const Level levels[] = {
+      {"light doping", -4},     // F below the table: eta = -4
+      {"holes", -4},            // holes, still below the table
+      {"other option", -4},     // any other option is electrons
+      {"400 K", -4},            // three quarters of the 300 K value
+      {"1e18", -3.5631},        // between the entries for -3.6 and -3.5
+      {"1e19", -1.17046},       // inside the table
+      {"5e19", 0.828109},       // inside the table
+      {"1e20 holes", 4.58512},  // inside the table
+      {"above the table", 8},   // F above the table: eta = 8
+      {"negative doping", -4},  // F < 0 clamps to eta = -4
+      {"no doping", -4},        // F = 0 as well
+  };
+  for (const Level& l : levels) {
+    SCOPED_TRACE(l.label);
+    const ReferenceRow r = reference_row("piezo", l.label);
+    ASSERT_EQ(r.in.size(), 3u);
+    const double T = r.in[1].real(0);
+    const double p = P(r.in[0].real(0), T, r.in[2].real(0));
+    EXPECT_TRUE(meets(Matrix::scalar(p), r.expected.at(0), r.tolerance, r.floor));
     // The level behind it, within the digits documented for it.
-    EXPECT_TRUE(near_rel(p, factor_of_eta(c.eta, c.T), 2e-5));
+    EXPECT_TRUE(near_rel(p, factor_of_eta(l.eta, T), 2e-5));
   }
 }
 
@@ -191,8 +193,10 @@ TEST_F(PiezoTest, GuardsOnTAndNInTheBody) {
 
 // A complex input runs the complex version: the same value, handed back with its imaginary part.
 TEST_F(PiezoTest, ComplexVersion) {
-  for (const Case& c :
-       {Case{5e19, 300, 1, 0, 0.584552, 1e-6}, Case{1e20, 300, 2, 0, 0.215417, 2e-6}}) {
+  struct Case {
+    double N, T, option;
+  };
+  for (const Case& c : {Case{5e19, 300, 1}, Case{1e20, 300, 2}}) {
     const double real = P(c.N, c.T, c.option);
     const auto out = call("piezo", 1, {S(c.N), S(c.T), C(c.option, 0)});
     ASSERT_TRUE(out[0].is_complex());
@@ -213,7 +217,7 @@ TEST_F(PiezoTest, BadValues) {
   EXPECT_TRUE(std::isnan(P(1e16, 0, 1)));                              // Ef / kT = 0 / 0
   EXPECT_TRUE(std::isnan(P(1e16, kInf, 1)));
   EXPECT_TRUE(near_rel(P(kInf, 300, 1), P(1e21, 300, 1), 1e-14));  // clamped at eta = 8
-  EXPECT_TRUE(near_rel(P(1e16, 300, kNaN), 0.990980, 1e-6));       // NaN option is not 2
+  EXPECT_EQ(P(1e16, 300, kNaN), P(1e16, 300, 1));                  // NaN option is not 2
 }
 
 TEST_F(PiezoTest, NonScalarInputs) {

@@ -4,6 +4,7 @@
 // again: zeros where zeros are promised, the right length for every block.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -45,8 +46,19 @@ std::string describe(const Matrix& a) {
 }
 
 // Every element of `got` has the bits of `expected` (same kind too).
+// A NaN is only a NaN: which operand's NaN a sum or product of two NaNs passes on is the
+// compiler's choice of operand order (it differs with vectorisation), so its sign is not compared.
+bool same_or_both_nan(double x, double y) {
+  return same_bits(x, y) || (std::isnan(x) && std::isnan(y));
+}
+
 ::testing::AssertionResult same_value(const Matrix& got, const Matrix& expected) {
-  if (identical(got, expected)) return ::testing::AssertionSuccess();
+  bool same = got.rows() == expected.rows() && got.cols() == expected.cols() &&
+              got.is_complex() == expected.is_complex() && got.is_text() == expected.is_text();
+  for (std::size_t k = 0; same && k < got.numel(); ++k)
+    same = same_or_both_nan(got.real(k), expected.real(k)) &&
+           same_or_both_nan(got.imag(k), expected.imag(k));
+  if (same) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << describe(got) << " (" << got.real(0) << ", " << got.imag(0) << ") vs "
          << describe(expected) << " (" << expected.real(0) << ", " << expected.imag(0) << ")";

@@ -182,7 +182,8 @@ struct Child {
   }
 };
 
-Child spawn_with_pipes(const std::vector<std::string>& args = {}) {
+// By default with -i: the session goes on after an interrupted command, as at the prompt.
+Child spawn_with_pipes(const std::vector<std::string>& args = {"-i"}) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   Child c;
@@ -269,8 +270,7 @@ TEST(CtrlC, EndsAScriptOrEvalRunWithStatus130AndTheFigure) {
       SCOPED_TRACE(std::string(statement) + (script ? " (script)" : " (-e)"));
       TempDir dir;
       const std::string text =
-          std::string("plot([1 2], [3 4]); a = ones(6000); fprintf(2, 'started\\n'); ") +
-          statement;
+          std::string("plot([1 2], [3 4]); a = ones(6000); fprintf(2, 'started\\n'); ") + statement;
       dir.write("run.m", text + "\n");
       const std::string figure = (dir / "fig.json").string();
       Child c = spawn_with_pipes(script ? std::vector<std::string>{"-o", figure, (dir / "run.m")}

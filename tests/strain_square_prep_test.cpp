@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reference.hpp"
 #include "sensor/panel_deflection.hpp"
 #include "sensor/panel_edge_series.hpp"
 #include "strain_support.hpp"
@@ -139,16 +140,17 @@ TEST_F(SquarePrep, EdgeSeriesCallsTheHyperbolicFunctionsFromTheCallersLines) {
 // The clamped plate: the strain function over the tables the series builds for its pressure.
 TEST_F(SquarePrep, ClampedPlateStrain) {
   const EdgeTables t = panel_edge_series(S(1e5), S(1e-3), kBridgeLines);
-  struct Row {
-    double x, eps_x, eps_y;
-  };
-  for (const Row& r : {Row{0, -1.633443e-4, -1.633485e-4}, Row{0.25e-3, -7.276237e-5, -9.506320e-5},
-                       Row{0.5e-3, 4.759110e-4, 0}}) {
-    SCOPED_TRACE("x = " + std::to_string(r.x));
-    const auto out =
-        call("panel_linear_field", 2, {S(1e5), S(r.x), S(20e-6), S(1e-3), t.A, t.B, t.E, t.F});
-    EXPECT_TRUE(rounds_to(out[0].real(0), r.eps_x, 7));
-    EXPECT_TRUE(rounds_to(out[1].real(0), r.eps_y, 7));
+  // The reference rows of the clamped plate, over these tables instead of the table's own.
+  for (const char* label : {"clamped centre", "clamped quarter", "clamped edge"}) {
+    SCOPED_TRACE(label);
+    ReferenceRow r = reference_row("panel_linear_field", label);
+    ASSERT_EQ(r.in.size(), 8u);
+    r.in[4] = t.A;
+    r.in[5] = t.B;
+    r.in[6] = t.E;
+    r.in[7] = t.F;
+    const auto out = call("panel_linear_field", 2, r.in);
+    for (int k = 0; k < 2; ++k) EXPECT_TRUE(meets(out[k], r.expected.at(k), r.tolerance, r.floor));
   }
 }
 

@@ -65,8 +65,7 @@ function s = design_summary (choice, in, varargin)
   s.TCS = (S_hot - S_cold) / (20 * s.S_psi) * 1e6;
 
   % The longest resistor is not the best one: the strain changes sign inwards.
-  minus_fso = @(Le) -full_scale (choice, setfield (d, 'Le', Le), ...
-                                 with_length (d, dev, Le), opt.Vs);
+  minus_fso = @(Le) -output_at_length (choice, d, dev, Le, opt.Vs);
   [Le_best, f_best] = fminbnd (minus_fso, 1e-6, d.a / 2, optimset ('TolX', 1e-9));
   s.Le_best = Le_best * 1e6;
   s.FSO_best = -f_best;
@@ -94,13 +93,13 @@ end
 
 function opt = summary_options (args)
   opt = struct ('Vs', 5, 'Bandwidth', 1000);
-  if mod (numel (args), 2) != 0
+  if mod (numel (args), 2) ~= 0
     error ('design_summary: options come as name-value pairs');
   end
   for k = 1:2:numel (args)
     name = args{k};
     value = args{k + 1};
-    if ! ischar (name)
+    if ~ ischar (name)
       error ('design_summary: an option name must be text');
     end
     switch lower (name)
@@ -111,7 +110,7 @@ function opt = summary_options (args)
       otherwise
         error ('design_summary: unknown option ''%s'' (Vs, Bandwidth)', name);
     end
-    if ! isnumeric (value) || ! isscalar (value) || ! isreal (value) || ! (value > 0) || isinf (value)
+    if ~ isnumeric (value) || ~ isscalar (value) || ~ isreal (value) || ~ (value > 0) || isinf (value)
       error ('design_summary: option %s must be a positive finite number', field);
     end
     opt.(field) = value;
@@ -120,15 +119,15 @@ end
 
 function d = design_inputs (choice, in)
   % The design vector checked and converted to SI units, as linearity_sweep reads it.
-  if ! isnumeric (choice) || ! isscalar (choice) || ! any (choice == [1 2 3 4])
+  if ~ isnumeric (choice) || ~ isscalar (choice) || ~ any (choice == [1 2 3 4])
     error ('design_summary: choice must be 1, 2, 3 or 4');
   end
-  if ! isnumeric (in) || numel (in) != 8 || ! isreal (in) || ! all (isfinite (in))
+  if ~ isnumeric (in) || numel (in) ~= 8 || ~ isreal (in) || ~ all (isfinite (in))
     error ('design_summary: in must hold 8 finite real values [P n w a h Rs Le T]');
   end
   names = {'pressure', 'strips', 'width', 'size', 'thickness', 'sheet', 'length', 'temperature'};
   for k = [3 4 5 7]
-    if ! (in(k) > 0)
+    if ~ (in(k) > 0)
       error ('design_summary: in(%d) (%s) must be positive', k, names{k});
     end
   end
@@ -152,8 +151,11 @@ function dev = design_device (d, T_celsius)
   dev.dR = resistance (d, d.Le + d.c) - dev.R0;
 end
 
-function dev = with_length (d, dev, Le)
+function V0 = output_at_length (choice, d, dev, Le, Vs)
+  % The full-scale output of the same design with another effective length.
+  d.Le = Le;
   dev.dR = resistance (d, Le + d.c) - dev.R0;
+  V0 = full_scale (choice, d, dev, Vs);
 end
 
 function R = resistance (d, strip_length)
@@ -177,7 +179,7 @@ function V = pressure_sweep (choice, d, dev, Vs)
   V = zeros (1, 21);
   for k = 1:21
     p_k = d.P - step * (k - 1);
-    if p_k != 0
+    if p_k ~= 0
       V(k) = bridge_output (choice, p_k, d, dev, Vs);
     end
   end

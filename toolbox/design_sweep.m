@@ -20,15 +20,15 @@ function [values, S] = design_sweep (choice, in, k, values, field)
     field = 'S_psi';
   end
   [k, name, unit] = parameter_of (k);
-  if ! isnumeric (values) || isempty (values) || ! isreal (values)
+  if ~ isnumeric (values) || isempty (values) || ~ isreal (values)
     error ('design_sweep: values must be a non-empty real vector');
   end
-  if ! isnumeric (choice) || isempty (choice)
+  if ~ isnumeric (choice) || isempty (choice)
     error ('design_sweep: choice must be one or more of 1, 2, 3, 4');
   end
   values = values(:)';
   units = summary_units ();
-  if ! ischar (field) || ! isfield (units, field)
+  if ~ ischar (field) || ~ isfield (units, field)
     error ('design_sweep: unknown field ''%s''', num2str (field));
   end
 
@@ -60,7 +60,7 @@ function [k, name, unit] = parameter_of (k)
       error ('design_sweep: unknown parameter ''%s''', k);
     end
     k = found;
-  elseif ! isnumeric (k) || ! isscalar (k) || ! any (k == 1:8)
+  elseif ~ isnumeric (k) || ~ isscalar (k) || ~ any (k == 1:8)
     error ('design_sweep: k must be 1 to 8 or a parameter name');
   end
   name = names{k};

@@ -20,11 +20,11 @@ function Y = design_yield (choice, in, sigma, n, varargin)
   if nargin < 4
     error ('design_yield: needs choice, in, sigma and n');
   end
-  if ! isnumeric (sigma) || numel (sigma) != 8 || ! isreal (sigma) || any (sigma < 0) ...
-     || ! all (isfinite (sigma))
+  if ~ isnumeric (sigma) || numel (sigma) ~= 8 || ~ isreal (sigma) || any (sigma < 0) ...
+     || ~ all (isfinite (sigma))
     error ('design_yield: sigma must hold 8 finite non-negative values');
   end
-  if ! isnumeric (n) || ! isscalar (n) || n < 1 || n != fix (n)
+  if ~ isnumeric (n) || ~ isscalar (n) || n < 1 || n ~= fix (n)
     error ('design_yield: n must be a positive whole number');
   end
   % The nominal design first: a bad design is refused before any sample runs.
@@ -68,23 +68,23 @@ end
 function [seed, limits] = yield_options (args, known)
   seed = 1;
   limits = struct ();
-  if mod (numel (args), 2) != 0
+  if mod (numel (args), 2) ~= 0
     error ('design_yield: options come as name-value pairs');
   end
   for k = 1:2:numel (args)
     name = args{k};
     value = args{k + 1};
-    if ! ischar (name)
+    if ~ ischar (name)
       error ('design_yield: an option name must be text');
     end
     switch lower (name)
       case 'seed'
-        if ! isnumeric (value) || ! isscalar (value) || value < 0 || value != fix (value)
+        if ~ isnumeric (value) || ~ isscalar (value) || value < 0 || value ~= fix (value)
           error ('design_yield: Seed must be a non-negative whole number');
         end
         seed = value;
       case 'limits'
-        if ! isstruct (value)
+        if ~ isstruct (value)
           error ('design_yield: Limits must be a struct of [min max] per field');
         end
         limits = value;
@@ -95,10 +95,10 @@ function [seed, limits] = yield_options (args, known)
   names = fieldnames (limits);
   for f = 1:numel (names)
     range = limits.(names{f});
-    if ! any (strcmp (names{f}, known))
+    if ~ any (strcmp (names{f}, known))
       error ('design_yield: Limits names an unknown field ''%s''', names{f});
     end
-    if ! isnumeric (range) || numel (range) != 2 || ! (range(1) <= range(2))
+    if ~ isnumeric (range) || numel (range) ~= 2 || ~ (range(1) <= range(2))
       error ('design_yield: the limits of %s must be [min max]', names{f});
     end
   end

@@ -4,7 +4,7 @@
 // The shape of every psens plug-in: a body written once as a template over the number kind
 // (double for the real version, psens::cplx for the complex one, chosen by the inputs), the
 // names of its inputs and outputs, and the entry binding that checks the argument counts, takes
-// the inputs and hands the outputs back.
+// the inputs and hands the outputs back; beside them, its help text and group.
 #include "runtime/entry.hpp"
 #include "runtime/ops.hpp"
 #include "runtime/var.hpp"
@@ -23,6 +23,12 @@ void gauge_resistance(psens::Var in[], psens::Var out[]) {
 constexpr const char* kIn[] = {"R0", "G", "eps"};
 constexpr const char* kOut[] = {"R"};
 constexpr psens::Signature kSig = psens::signature("gauge_resistance", kIn, kOut);
+constexpr const char* kAbout =
+    R"(Resistance of a strain gauge: R = R0 (1 + G eps), element by element.
+
+  R0   rest resistance, ohm
+  G    gauge factor
+  eps  strain along the gauge)";
 
 }  // namespace
 
@@ -32,3 +38,11 @@ PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 }
 
 PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// What `help gauge_resistance` shows (its call line is written from kSig), and the group of the
+// index that lists it. A host other than psens ignores both.
+PSENS_EXPORT const char* psensGroup() { return "Sensor"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, kAbout);
+  return text.c_str();
+}

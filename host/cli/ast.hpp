@@ -56,20 +56,35 @@ enum class ExprKind : std::uint8_t {
   Binary,     // op, args[0], args[1]
   NameIndex,  // name(args...): indexing a variable or calling a function
   Index,      // args[0](args[1...]): indexing the value of an expression
+  Cell,       // rows of elements between braces
+  CellIndex,  // args[0]{args[1...]}
+  Field,      // args[0].name
+  DynField,   // args[0].(args[1])
+  Handle,     // @name
+  Anonymous,  // @(params) body: anonymous
 };
 
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
+// @(params) body, shared by every handle made from it (they outlive the text that made them).
+struct AnonymousDef {
+  std::vector<std::string> params;
+  ExprPtr body;
+  std::vector<std::string> names;  // the names the body reads, each once
+};
+
 struct Expr {
   ExprKind kind;
   Op op = Op::Add;
   int line = 0, col = 0;
-  int depth = 1;  // levels of the tree from here down
+  int depth = 1;        // levels of the tree from here down
+  bool parens = false;  // written between parentheses (func2str shows them)
   Matrix value;
   std::string name;
   std::vector<ExprPtr> args;
   std::vector<std::vector<ExprPtr>> rows;
+  std::shared_ptr<const AnonymousDef> anonymous;
 
   Expr(ExprKind k, int l, int c) : kind(k), line(l), col(c) {}
 };
@@ -78,15 +93,22 @@ struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
 using Block = std::vector<StmtPtr>;
 
-// One place a value is assigned to: `x`, `x(i, j)`, or `~` (a discarded output).
+// One step of a place that is assigned to: x(i, j), x{i}, x.name or x.(expr).
+struct Accessor {
+  enum Kind : std::uint8_t { Paren, Brace, Field, DynField } kind = Paren;
+  std::vector<ExprPtr> args;  // the subscripts, or the expression of a dynamic field name
+  std::string field;
+};
+
+// One place a value is assigned to: `x`, `x(i, j)`, `s.a{2}.b`, or `~` (a discarded output).
 struct Target {
   std::string name;
   bool ignore = false;
-  bool indexed = false;
-  std::vector<ExprPtr> index;
+  std::vector<Accessor> chain;
   int line = 0, col = 0;
 };
 
+struct FunctionDef;
 enum class StmtKind : std::uint8_t {
   Expr,
   Assign,
@@ -97,6 +119,9 @@ enum class StmtKind : std::uint8_t {
   Continue,
   Return,
   Command,
+  Switch,    // expr: the subject; clauses: case values and bodies; body: otherwise
+  Try,       // body: the try block; clauses[0].second: the catch block; name: the error variable
+  Function,  // function: a definition
 };
 
 struct Stmt {
@@ -109,8 +134,25 @@ struct Stmt {
   Block body;                                      // For, While; If: the else body
   std::string name;                                // For: the loop variable; Command: the name
   std::vector<std::string> words;                  // Command: its words
+  bool compound = false;  // Assign: x += e and friends (op is the operator)
+  Op op = Op::Add;
+  std::shared_ptr<const FunctionDef> function;  // Function
 
   Stmt(StmtKind k, int l, int c) : kind(k), line(l), col(c) {}
 };
+
+// function [outputs] = name(params) ... end
+struct FunctionDef {
+  std::string name;
+  std::vector<std::string> params, outputs;
+  Block body;
+  int line = 0;
+};
+
+// A copy of an expression (x += 1 reads the place it writes).
+ExprPtr clone(const Expr& e);
+// The text of an expression as func2str shows it: operators between spaces, a space before the
+// parenthesis of a call or index, number literals as written.
+std::string expr_text(const Expr& e);
 
 }  // namespace psens::cli

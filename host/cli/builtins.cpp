@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "host/cli/lang_builtins.hpp"
 #include "host/cli/printf.hpp"
 #include "host/cli/values.hpp"
 #include "host/core/builtin_table.hpp"
@@ -97,40 +98,6 @@ void imaginary_unit(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const
   out[0] = Matrix::scalar(cplx(0.0, 1.0));
 }
 
-void builtin_size(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("size", nrhs, 1, 2, nlhs, 16);
-  const Matrix& x = *in[0];
-  const double m = static_cast<double>(x.rows()), n = static_cast<double>(x.cols());
-  if (nrhs == 2) {
-    if (nlhs > 1) fail("size: Too many output arguments.");
-    const double d = real_scalar("size", *in[1], 2);
-    if (!(d >= 1) || d != std::floor(d)) fail("size: the dimension must be a positive integer.");
-    out[0] = Matrix::scalar(d == 1 ? m : d == 2 ? n : 1.0);
-    return;
-  }
-  if (nlhs <= 1) {
-    out[0] = Matrix::row({m, n});
-    return;
-  }
-  // [m, n] = size(x); further outputs are 1, as for any trailing dimension.
-  for (int k = 0; k < nlhs; ++k) out[k] = Matrix::scalar(k == 0 ? m : k == 1 ? n : 1.0);
-}
-
-void builtin_numel(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("numel", nrhs, 1, 1, nlhs, 1);
-  out[0] = Matrix::scalar(static_cast<double>(in[0]->numel()));
-}
-
-void builtin_length(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("length", nrhs, 1, 1, nlhs, 1);
-  out[0] = Matrix::scalar(static_cast<double>(mccGetLength(*in[0])));
-}
-
-void builtin_isempty(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("isempty", nrhs, 1, 1, nlhs, 1);
-  out[0] = Matrix::scalar(in[0]->empty() ? 1.0 : 0.0);
-}
-
 void builtin_linspace(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   arity("linspace", nrhs, 2, 3, nlhs, 1);
   const double a = real_scalar("linspace", *in[0], 1), b = real_scalar("linspace", *in[1], 2);
@@ -217,13 +184,6 @@ void builtin_sprintf(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* cons
 
 void add_cli_builtins(Host& host) {
   static constexpr host::BuiltinEntry kBuiltins[] = {
-      {"size", builtin_size,
-       "d = size(x)  [rows, columns] of x\n"
-       "n = size(x, dim)  the extent along dimension dim (1 rows, 2 columns)\n"
-       "[m, n] = size(x)  rows and columns as two values"},
-      {"numel", builtin_numel, "n = numel(x)  number of elements of x"},
-      {"length", builtin_length, "n = length(x)  the larger of rows and columns; 0 for an empty x"},
-      {"isempty", builtin_isempty, "tf = isempty(x)  1 when x has no elements, else 0"},
       {"zeros", constant<kZeros, zero>,
        "z = zeros(n), zeros(m, n), zeros([m n])  a matrix of zeros (zeros alone: 0)"},
       {"ones", constant<kOnes, one>, "z = ones(n), ones(m, n), ones([m n])  a matrix of ones"},
@@ -250,6 +210,7 @@ void add_cli_builtins(Host& host) {
       {"j", imaginary_unit, "z = j  the imaginary unit, as i"},
   };
   host::add_builtins(host, host::Group::Builtins, kBuiltins);
+  add_language_builtins(host);
 }
 
 }  // namespace psens::cli

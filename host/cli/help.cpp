@@ -23,6 +23,14 @@ const char* group_title(Group g) {
       return "Studies (plots)";
     case Group::Builtins:
       return "Built-ins";
+    case Group::Numbers:
+      return "Numbers";
+    case Group::Text:
+      return "Text";
+    case Group::Files:
+      return "Files";
+    case Group::Solvers:
+      return "Solvers";
     case Group::Graphics:
       return "Graphics";
     case Group::Plugin:
@@ -54,8 +62,9 @@ std::string help_index(host::Host& host) {
   for (const host::FunctionInfo& f : host.functions())
     groups[f.group].emplace_back(f.name, f.help.empty() ? f.name : summary(f.help));
   std::string out = "psens functions (help NAME for one of them):\n";
-  for (const Group g : {Group::Strain, Group::Sensor, Group::Studies, Group::Builtins,
-                        Group::Graphics, Group::Plugin}) {
+  for (const Group g :
+       {Group::Strain, Group::Sensor, Group::Studies, Group::Builtins, Group::Numbers, Group::Text,
+        Group::Files, Group::Solvers, Group::Graphics, Group::Plugin}) {
     auto it = groups.find(g);
     if (it == groups.end()) continue;
     auto& entries = it->second;

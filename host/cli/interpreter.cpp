@@ -1,62 +1,89 @@
 #include "host/cli/interpreter.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "host/cli/help.hpp"
 #include "host/cli/parser.hpp"
 #include "host/cli/printf.hpp"
+#include "host/cli/value_ops.hpp"
 #include "host/cli/values.hpp"
 #include "host/core/files.hpp"
+#include "host/lib/files.hpp"
 #include "runtime/hooks.hpp"
 #include "runtime/ops.hpp"
 
 namespace psens::cli {
 
+using host::CellArray;
 using host::fail;
+using host::FunctionHandle;
+using host::StructArray;
 
 namespace {
 
-// ---- the session's commands ---------------------------------------------------------------------
+// ---- the session's functions
+// ---------------------------------------------------------------------
 
-std::string text_arg(const char* command, const Matrix& m) {
-  if (!m.is_text()) fail(std::string(command) + ": the argument must be text.");
-  return text_of(m);
+using Args = std::vector<Value>;
+const Args kNone;
+
+std::string text_arg(const char* command, const Value& v) {
+  if (!v.is_char()) fail(std::string(command) + ": the argument must be text.");
+  return text_of(v.matrix());
 }
 
-void cmd_disp(Interpreter& in, const std::vector<Matrix>& args) {
+std::vector<Matrix> numbers_of(const char* command, const Args& args, std::size_t first) {
+  std::vector<Matrix> m;
+  for (std::size_t k = first; k < args.size(); ++k) m.push_back(args[k].numbers(command));
+  return m;
+}
+
+Args cmd_disp(Interpreter& in, int, Args& args) {
   if (args.size() != 1) fail("disp: takes exactly one input.");
   in.out() << disp_text(args[0], in.format());
+  return {};
 }
 
-void cmd_fprintf(Interpreter& in, const std::vector<Matrix>& args) {
+Args cmd_fprintf(Interpreter& in, int, Args& args) {
   if (args.empty()) fail("fprintf: Not enough input arguments.");
   std::size_t first = 0;
   std::ostream* stream = &in.out();
-  if (!args[0].is_text() && args.size() >= 2 && args[0].is_scalar()) {
-    const double fid = args[0].real(0);
+  std::FILE* file = nullptr;
+  if (!args[0].is_char() && args.size() >= 2 && args[0].numel() == 1) {
+    const double fid = args[0].numbers("fprintf").real(0);
     if (fid == 1) {
       stream = &in.out();
     } else if (fid == 2) {
       stream = &in.err();
-    } else {
-      fail("fprintf: invalid stream number; use 1 (output) or 2 (errors).");
+    } else if ((file = host::lib::open_file(in.host(), fid)) == nullptr) {
+      fail("fprintf: invalid stream number = " + format_text("%g", {args[0].numbers("fprintf")}));
     }
     first = 1;
   }
-  if (!args[first].is_text()) fail("fprintf: the format must be text.");
-  const std::vector<Matrix> values(args.begin() + static_cast<std::ptrdiff_t>(first) + 1,
-                                   args.end());
-  *stream << format_text(text_of(args[first]), values);
+  if (!args[first].is_char()) fail("fprintf: the format must be text.");
+  const std::string text =
+      format_text(text_of(args[first].matrix()), numbers_of("fprintf", args, first + 1));
+  if (file != nullptr) {
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
+      fail("fprintf: could not write to the file");
+    return {};
+  }
+  *stream << text;
+  return {};
 }
 
-void cmd_format(Interpreter& in, const std::vector<Matrix>& args) {
+Args cmd_format(Interpreter& in, int, Args& args) {
   if (args.size() > 1) fail("format: Too many input arguments.");
   if (args.empty()) {
     in.set_format(Format::Short);
-    return;
+    return {};
   }
   std::string mode = text_arg("format", args[0]);
   std::transform(mode.begin(), mode.end(), mode.begin(),
@@ -66,13 +93,14 @@ void cmd_format(Interpreter& in, const std::vector<Matrix>& args) {
   else if (mode == "short")
     in.set_format(Format::Short);
   else
-    fail("format: unrecognized format state '" + text_of(args[0]) + "'");
+    fail("format: unrecognized format state '" + text_of(args[0].matrix()) + "'");
+  return {};
 }
 
-void cmd_who(Interpreter& in, const std::vector<Matrix>& args) {
+Args cmd_who(Interpreter& in, int, Args& args) {
   if (!args.empty()) fail("who: takes no inputs.");
   const std::vector<std::string> names = in.variable_names();
-  if (names.empty()) return;
+  if (names.empty()) return {};
   // Names in columns, filled column by column, as wide as the longest name and two spaces.
   std::size_t width = 0;
   for (const auto& n : names) width = std::max(width, n.size());
@@ -89,6 +117,7 @@ void cmd_who(Interpreter& in, const std::vector<Matrix>& args) {
     out += line + "\n";
   }
   in.out() << out << "\n";
+  return {};
 }
 
 // `*` stands for any run of characters, `?` for one.
@@ -101,9 +130,9 @@ bool glob_match(std::string_view pattern, std::string_view name) {
          glob_match(pattern.substr(1), name.substr(1));
 }
 
-void cmd_clear(Interpreter& in, const std::vector<Matrix>& args) {
+Args cmd_clear(Interpreter& in, int, Args& args) {
   std::vector<std::string> patterns;
-  for (const Matrix& a : args) patterns.push_back(text_arg("clear", a));
+  for (const Value& a : args) patterns.push_back(text_arg("clear", a));
   const bool all =
       patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
         return p == "all" || p == "-all" || p == "-a" || p == "variables" || p == "-v";
@@ -113,25 +142,47 @@ void cmd_clear(Interpreter& in, const std::vector<Matrix>& args) {
                                         [&](const auto& p) { return glob_match(p, name); });
     if (hit) in.clear_variable(name);
   }
+  return {};
 }
 
-void cmd_help(Interpreter& in, const std::vector<Matrix>& args) {
+Args cmd_help(Interpreter& in, int, Args& args) {
   if (args.size() > 1) fail("help: Too many input arguments.");
   if (args.empty()) {
     in.out() << help_index(in.host());
-    return;
+    // User functions on the path, by folder.
+    std::string user;
+    for (const std::string& dir : in.function_dirs()) {
+      std::vector<std::string> names;
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".m") names.push_back(e.path().stem().string());
+      std::sort(names.begin(), names.end());
+      if (names.empty()) continue;
+      user += "\nFunctions in " + dir + ":\n";
+      for (const std::string& n : names) user += "  " + n + "\n";
+    }
+    in.out() << user;
+    return {};
   }
   const std::string name = text_arg("help", args[0]);
+  if (const auto file = in.user_function_file(name)) {
+    const auto code = in.load_file(*file);
+    in.out() << "'" << name << "' is a " << (code->is_script() ? "script" : "function")
+             << " from the file " << *file << "\n\n"
+             << file_help(code->source) << "\n";
+    return {};
+  }
   const auto text = help_text(in.host(), name);
   if (!text) fail("help: '" + name + "' not found");
   in.out() << *text << "\n";
+  return {};
 }
 
-void cmd_addpath(Interpreter& in, const std::vector<Matrix>& args) {
+Args cmd_addpath(Interpreter& in, int, Args& args) {
   if (args.empty()) fail("addpath: Not enough input arguments.");
   // Checked first, so that a bad directory adds none of them.
   std::vector<std::string> dirs;
-  for (const Matrix& a : args) {
+  for (const Value& a : args) {
     const std::string dir = text_arg("addpath", a);
     host::check_file_name(dir, "addpath");
     std::error_code ec;
@@ -139,31 +190,73 @@ void cmd_addpath(Interpreter& in, const std::vector<Matrix>& args) {
     dirs.push_back(std::filesystem::absolute(dir, ec).lexically_normal().string());
   }
   // The first argument ends up first in the search order.
-  for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) in.host().add_plugin_dir(*it);
+  for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) in.add_path(*it);
+  return {};
 }
 
-void cmd_error(Interpreter&, const std::vector<Matrix>& args) {
+// error(msg), error(fmt, args...) and error(id, fmt, args...): an identifier is a first
+// argument of words joined by ':' followed by more arguments.
+bool looks_like_id(const std::string& s) {
+  const std::size_t colon = s.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= s.size()) return false;
+  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+std::pair<std::string, std::string> id_and_message(const char* fn, const Args& args) {
+  const std::string first = text_arg(fn, args[0]);
+  if (args.size() >= 2 && looks_like_id(first)) {
+    const std::string format = text_arg(fn, args[1]);
+    if (args.size() == 2) return {first, format_text(format, {}, fn)};
+    return {first, format_text(format, numbers_of(fn, args, 2), fn)};
+  }
+  if (args.size() == 1) return {"", first};
+  return {"", format_text(first, numbers_of(fn, args, 1), fn)};
+}
+
+Args cmd_error(Interpreter&, int, Args& args) {
   if (args.empty()) fail("error: Not enough input arguments.");
-  const std::string format = text_arg("error", args[0]);
-  if (args.size() == 1) fail(format);
-  fail(format_text(format, std::vector<Matrix>(args.begin() + 1, args.end()), "error"));
+  if (args[0].is_struct()) {
+    const StructArray& s = args[0].structure();
+    host::Error e;
+    if (const auto f = s.field("message"); f >= 0) e.message = text_of(s.at(0, f).matrix());
+    if (const auto f = s.field("identifier"); f >= 0) e.identifier = text_of(s.at(0, f).matrix());
+    throw e;
+  }
+  auto [id, message] = id_and_message("error", args);
+  throw host::Error{std::move(message), std::move(id)};
 }
 
-void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {
+Args cmd_warning(Interpreter& in, int, Args& args) {
+  if (args.empty()) fail("warning: Not enough input arguments.");
+  const std::string first = text_arg("warning", args[0]);
+  // warning('off', id), warning('on', id), warning('query', ...): no state is kept.
+  if (first == "off" || first == "on" || first == "query" || first == "error") return {};
+  in.out().flush();
+  in.err() << "warning: " << id_and_message("warning", args).second << "\n";
+  return {};
+}
+
+Args cmd_rethrow(Interpreter& in, int nargout, Args& args) {
+  if (args.size() != 1 || !args[0].is_struct()) fail("rethrow: ERR must be a struct");
+  return cmd_error(in, nargout, args);
+}
+
+Args cmd_exit(Interpreter&, int, Args& args) {
   if (args.size() > 1) fail("exit: Too many input arguments.");
   int status = 0;
   if (!args.empty()) {
-    const Matrix& a = args[0];
+    const Value& a = args[0];
     // `exit 2` arrives as text; "force" ends as exit does, "cancel" (of a pending exit) does
     // nothing here, and no other text is an option.
-    const std::string text = a.is_text() ? text_of(a) : "";
+    const std::string text = a.is_char() ? text_of(a.matrix()) : "";
     if (text == "force") throw ExitRequest{0};
-    if (text == "cancel") return;
+    if (text == "cancel") return {};
     char* end = nullptr;
-    double v = a.is_text() ? std::strtod(text.c_str(), &end) : (a.empty() ? 0 : a.real(0));
-    if (a.is_text() && (text.empty() || *end != '\0'))
+    const double v =
+        a.is_char() ? std::strtod(text.c_str(), &end) : (a.empty() ? 0 : a.numbers("exit").real(0));
+    if (a.is_char() && (text.empty() || *end != '\0'))
       fail("quit: option must be string \"cancel\" or \"force\"");
-    if (!a.is_text() && !a.is_scalar()) fail("exit: the status must be a number.");
+    if (!a.is_char() && a.numel() != 1) fail("exit: the status must be a number.");
     if (!(v >= 0 && v <= 255) || v != static_cast<int>(v))
       fail("exit: the status must be an integer from 0 to 255.");
     status = static_cast<int>(v);
@@ -171,11 +264,224 @@ void cmd_exit(Interpreter&, const std::vector<Matrix>& args) {
   throw ExitRequest{status};
 }
 
+Args cmd_feval(Interpreter& in, int nargout, Args& args) {
+  if (args.empty()) fail("feval: Not enough input arguments.");
+  const std::span<const Value> rest(args.data() + 1, args.size() - 1);
+  if (args[0].is_function()) return in.call_handle(args[0], nargout, rest);
+  return in.call_function(text_arg("feval", args[0]), nargout, rest);
+}
+
+Args cmd_func2str(Interpreter&, int, Args& args) {
+  if (args.size() != 1 || !args[0].is_function())
+    fail("func2str: FCN_HANDLE argument must be a valid function handle");
+  const FunctionHandle& f = args[0].function();
+  return {Value(Matrix::text(f.anonymous ? f.text() : f.name))};
+}
+
+Args cmd_str2func(Interpreter& in, int, Args& args) {
+  if (args.empty()) fail("str2func: Not enough input arguments.");
+  const std::string text = text_arg("str2func", args[0]);
+  if (!text.empty() && text[0] == '@') return {in.evaluate(text)};
+  FunctionHandle h;
+  h.name = text;
+  return {Value(std::move(h))};
+}
+
+// The function a cellfun or arrayfun argument names: a handle, or a name as text.
+Value function_arg(const char* fn, const Value& v) {
+  if (v.is_function()) return v;
+  if (v.is_char()) {
+    FunctionHandle h;
+    h.name = text_of(v.matrix());
+    return Value(std::move(h));
+  }
+  fail(std::string(fn) + ": FCN must be a function handle or the name of a function");
+}
+
+// cellfun(f, c, ...) and arrayfun(f, a, ...): f over the elements, results gathered into
+// arrays (UniformOutput true, the default: each result one number or logical) or into cells.
+Args map_elements(Interpreter& in, const char* fn, bool cells, int nargout, Args& args) {
+  if (args.size() < 2) fail(std::string(fn) + ": Not enough input arguments.");
+  const Value f = function_arg(fn, args[0]);
+  bool uniform = true;
+  std::optional<Value> error_handler;
+  std::vector<const Value*> inputs;
+  for (std::size_t k = 1; k < args.size(); ++k) {
+    if (args[k].is_char() && k + 1 < args.size() && k > 1) {
+      std::string key = text_of(args[k].matrix());
+      std::transform(key.begin(), key.end(), key.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (key == "uniformoutput") {
+        uniform = is_true(args[k + 1]);
+        ++k;
+        continue;
+      }
+      if (key == "errorhandler") {
+        error_handler = args[k + 1];
+        ++k;
+        continue;
+      }
+    }
+    if (cells && !args[k].is_cell()) fail("cellfun: C must be a cell array");
+    inputs.push_back(&args[k]);
+  }
+  if (inputs.empty()) fail(std::string(fn) + ": Not enough input arguments.");
+  const std::size_t m = inputs[0]->rows(), n = inputs[0]->cols();
+  for (const Value* v : inputs)
+    if (v->rows() != m || v->cols() != n)
+      fail(std::string(fn) + ": all the input arguments must have the same size and shape");
+  const int outs = std::max(nargout, 1);
+  std::vector<std::vector<Value>> results(static_cast<std::size_t>(outs));
+  for (std::size_t k = 0; k < m * n; ++k) {
+    std::vector<Value> call_args;
+    for (const Value* v : inputs) {
+      if (cells) {
+        call_args.push_back(v->cell().items[k]);
+      } else {
+        Subscript s{false, Matrix::scalar(static_cast<double>(k + 1))};
+        call_args.push_back(index_value(*v, {s}));
+      }
+    }
+    std::vector<Value> r = in.call_handle(f, nargout, call_args);
+    if (static_cast<int>(r.size()) < outs && (nargout > 0 || uniform))
+      fail(std::string(fn) + ": function returned fewer than nargout values");
+    for (std::size_t o = 0; o < r.size() && o < results.size(); ++o) {
+      if (uniform && !(r[o].is_array() && r[o].numel() == 1))
+        fail(std::string(fn) +
+             ": all values must be scalars when UniformOutput = true; use the 'UniformOutput', "
+             "false options");
+      results[o].push_back(std::move(r[o]));
+    }
+  }
+  Args out;
+  for (auto& column : results) {
+    if (!uniform) {
+      CellArray c(m, n);
+      for (std::size_t k = 0; k < column.size(); ++k) c.items[k] = std::move(column[k]);
+      out.emplace_back(std::move(c));
+      continue;
+    }
+    if (column.size() != m * n) {
+      if (nargout == 0 && column.empty()) break;
+      fail(std::string(fn) + ": function returned fewer than nargout values");
+    }
+    bool logical = !column.empty();
+    Matrix r(m, n, std::any_of(column.begin(), column.end(), [](const Value& v) {
+               return v.matrix().is_complex();
+             }));
+    for (std::size_t k = 0; k < column.size(); ++k) {
+      r.re()[k] = column[k].matrix().real(0);
+      if (r.is_complex()) r.im()[k] = column[k].matrix().imag(0);
+      logical = logical && column[k].is_logical();
+    }
+    out.push_back(logical ? Value::logical(std::move(r)) : Value(std::move(r)));
+  }
+  return out;
+}
+
+Args cmd_cellfun(Interpreter& in, int nargout, Args& args) {
+  // The classic names that cellfun takes as text and answers without calling a function.
+  if (args.size() == 2 && args[0].is_char() && args[1].is_cell()) {
+    const std::string name = text_of(args[0].matrix());
+    const CellArray& c = args[1].cell();
+    Matrix r(c.m, c.n);
+    bool known = true, logical = true;
+    for (std::size_t k = 0; k < c.items.size(); ++k) {
+      const Value& v = c.items[k];
+      if (name == "isempty")
+        r.re()[k] = v.empty();
+      else if (name == "length")
+        r.re()[k] = v.empty() ? 0.0 : static_cast<double>(std::max(v.rows(), v.cols()));
+      else if (name == "numel" || name == "prodofsize")
+        r.re()[k] = static_cast<double>(v.numel()), logical = false;
+      else if (name == "isreal")
+        r.re()[k] = v.is_array() && !v.matrix().is_complex();
+      else if (name == "isclass")
+        known = false;
+      else
+        known = false;
+      if (name == "length") logical = false;
+    }
+    if (known) return {logical ? Value::logical(std::move(r)) : Value(std::move(r))};
+  }
+  return map_elements(in, "cellfun", true, nargout, args);
+}
+
+Args cmd_arrayfun(Interpreter& in, int nargout, Args& args) {
+  return map_elements(in, "arrayfun", false, nargout, args);
+}
+
+Args cmd_run(Interpreter& in, int, Args& args) {
+  if (args.size() != 1) fail("run: takes the name of one script");
+  std::string path = text_arg("run", args[0]);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && std::filesystem::path(path).extension() != ".m")
+    path += ".m";
+  if (!std::filesystem::is_regular_file(path, ec))
+    fail("run: file SCRIPT must exist and be a valid Octave scriptfile");
+  in.run_script(path);
+  return {};
+}
+
+Args cmd_argv(Interpreter& in, int, Args& args) {
+  if (!args.empty()) fail("argv: Too many input arguments.");
+  CellArray c(in.argv().size(), in.argv().empty() ? 0 : 1);
+  for (std::size_t k = 0; k < in.argv().size(); ++k) c.items[k] = Value(Matrix::text(in.argv()[k]));
+  return {Value(std::move(c))};
+}
+
+Args cmd_eval(Interpreter& in, int, Args& args) {
+  if (args.empty() || args.size() > 2) fail("eval: takes one or two texts");
+  const std::string text = text_arg("eval", args[0]);
+  if (args.size() == 1) {
+    in.execute(text);
+    return {};
+  }
+  const std::string handler = text_arg("eval", args[1]);
+  try {
+    in.execute(text);
+  } catch (const host::Error&) {
+    in.execute(handler);
+  } catch (const ParseError&) {
+    in.execute(handler);
+  }
+  return {};
+}
+
+Args cmd_exist(Interpreter& in, int, Args& args) {
+  if (args.empty()) fail("exist: Not enough input arguments.");
+  const std::string name = text_arg("exist", args[0]);
+  double code = 0;
+  std::error_code ec;
+  if (in.is_variable(name))
+    code = 1;
+  else if (in.user_function_file(name))
+    code = 2;
+  else if (in.host().is_function(name))
+    code = 5;
+  else if (std::filesystem::is_directory(name, ec))
+    code = 7;
+  else if (std::filesystem::exists(name, ec))
+    code = 2;
+  return {Value(Matrix::scalar(code))};
+}
+
+Args cmd_isa(Interpreter&, int, Args& args) {
+  if (args.size() != 2) fail("Invalid call to isa");
+  const std::string cls = text_arg("isa", args[1]);
+  const std::string own = args[0].class_name();
+  bool r = own == cls;
+  if (cls == "numeric") r = args[0].is_double();
+  if (cls == "float") r = args[0].is_double();
+  return {Value::boolean(r)};
+}
+
 constexpr CommandEntry kCommands[] = {
     {"disp", cmd_disp, "disp(x)  shows x without its name"},
     {"fprintf", cmd_fprintf,
      R"(fprintf(format, args...)  prints the arguments by a format
-fprintf(1, format, args...)  the same (1 is the standard output, 2 the error output)
+fprintf(1, format, args...)  the same (1 is the standard output, 2 the error output,
+  or a number fopen gave: that file)
 
 Conversions: %d %i %u %f %e %g %x %o %c %s and %% with flags (- + space 0 #), a width and a
 precision, e.g. %8.3f or %-10s; escapes \n \t \\. The elements of all arguments are taken
@@ -187,12 +493,39 @@ in order, and the format is used again while elements remain.)"},
     {"clear", cmd_clear,
      "clear  removes every variable; clear x y  removes x and y\n"
      "clear a*  removes the variables whose names start with a"},
-    {"help", cmd_help, "help  lists the functions; help NAME  shows how to call NAME"},
+    {"help", cmd_help,
+     "help  lists the functions; help NAME  shows how to call NAME (for a NAME.m file on the "
+     "path, its comment block)"},
     {"addpath", cmd_addpath,
-     "addpath(dir) or addpath dir  searches dir for plug-ins first (as psens --path dir does)"},
-    {"error", cmd_error, "error(format, args...)  raises an error with the formatted message"},
+     "addpath(dir) or addpath dir  searches dir first for functions (NAME.m) and plug-ins (as "
+     "psens --path dir does)"},
+    {"error", cmd_error,
+     "error(format, args...)  raises an error with the formatted message\n"
+     "error(id, format, args...)  the same with an identifier (err.identifier in a catch)"},
+    {"warning", cmd_warning,
+     "warning(format, args...), warning(id, format, args...)  prints 'warning: MESSAGE' to the "
+     "error output and goes on"},
+    {"rethrow", cmd_rethrow, "rethrow(err)  raises the error a catch received again"},
     {"exit", cmd_exit, "exit, exit(status)  ends psens with the exit status (default 0)"},
     {"quit", cmd_exit, "quit, quit(status)  ends psens, as exit"},
+    {"feval", cmd_feval,
+     "[...] = feval(f, args...)  calls f (a function handle or a function's name) with args"},
+    {"func2str", cmd_func2str, "s = func2str(f)  the text of a function handle"},
+    {"str2func", cmd_str2func, "f = str2func(name)  a handle to the function name"},
+    {"cellfun", cmd_cellfun,
+     "[a, ...] = cellfun(f, c, ...)  f over the elements of cells c, ...; the results in "
+     "arrays,\nor in cells with 'UniformOutput', false"},
+    {"arrayfun", cmd_arrayfun,
+     "[a, ...] = arrayfun(f, x, ...)  f over the elements of arrays x, ...; 'UniformOutput', "
+     "false gives cells"},
+    {"run", cmd_run, "run(file)  runs the script file in the current workspace"},
+    {"argv", cmd_argv,
+     "args = argv()  the arguments after the script's name (psens FILE.m ARG...)"},
+    {"eval", cmd_eval, "eval(text), eval(try, catch)  runs the statements of a text"},
+    {"exist", cmd_exist,
+     "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
+     "none"},
+    {"isa", cmd_isa, "tf = isa(x, class)  whether x is of the class ('numeric' and 'float' too)"},
 };
 
 Interpreter::Command command_of(const std::string& name) {
@@ -210,41 +543,170 @@ Matrix narrowed(Matrix m) {
 
 bool is_empty_brackets(const Expr& e) { return e.kind == ExprKind::Matrix && e.rows.empty(); }
 
+// What an anonymous function holds: its definition and the values it captured when made.
+class Anonymous : public host::AnonymousBody {
+ public:
+  Anonymous(std::shared_ptr<const AnonymousDef> def, std::vector<std::pair<std::string, Value>> c)
+      : def_(std::move(def)), captured_(std::move(c)) {}
+  std::string text() const override {
+    std::string out = "@(";
+    for (std::size_t k = 0; k < def_->params.size(); ++k)
+      out += (k > 0 ? ", " : "") + def_->params[k];
+    return out + ") " + expr_text(*def_->body);
+  }
+  const AnonymousDef& def() const { return *def_; }
+  const std::vector<std::pair<std::string, Value>>& captured() const { return captured_; }
+
+ private:
+  std::shared_ptr<const AnonymousDef> def_;
+  std::vector<std::pair<std::string, Value>> captured_;
+};
+
+// The error value a catch receives: message, identifier and where it was raised.
+Value error_value(const host::Error& e, int line) {
+  StructArray s;
+  s.at(0, s.add_field("message")) = Value(Matrix::text(e.message));
+  s.at(0, s.add_field("identifier")) = Value(Matrix::text(e.identifier));
+  StructArray where;
+  where.at(0, where.add_field("file")) = Value(Matrix::text(""));
+  where.at(0, where.add_field("name")) = Value(Matrix::text(""));
+  where.at(0, where.add_field("line")) = Value(Matrix::scalar(static_cast<double>(line)));
+  where.at(0, where.add_field("column")) = Value(Matrix::scalar(-1.0));
+  s.at(0, s.add_field("stack")) = Value(std::move(where));
+  return Value(std::move(s));
+}
+
+// How much of the C++ stack the calls of the language may take: what is left when the session
+// starts, less a margin for the deepest built-in.
+std::size_t stack_room() {
+  pthread_attr_t attr;
+  std::size_t size = 8u << 20;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* base = nullptr;
+    pthread_attr_getstack(&attr, &base, &size);
+    pthread_attr_destroy(&attr);
+  }
+  return size > (2u << 20) ? size - (1u << 20) : size / 2;
+}
+
 }  // namespace
 
 std::span<const CommandEntry> commands() { return kCommands; }
 
+std::shared_ptr<const FunctionDef> CodeFile::local(const std::string& name) const {
+  for (const auto& f : functions)
+    if (f->name == name) return f;
+  return nullptr;
+}
+
+std::string file_parse_message(const std::string& path, const ParseError& e) {
+  return "parse error in " + path + " at line " + std::to_string(e.line) + ", column " +
+         std::to_string(e.col) + ": " + e.message;
+}
+
+std::string file_help(const std::string& source) {
+  // The first block of comment lines: after the function line, or at the top of the file.
+  std::istringstream in(source);
+  std::string line;
+  std::vector<std::string> block;
+  bool started = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t at = line.find_first_not_of(" \t");
+    const bool comment = at != std::string::npos && (line[at] == '%' || line[at] == '#');
+    if (comment) {
+      std::size_t from = at;
+      while (from < line.size() && (line[from] == '%' || line[from] == '#')) ++from;
+      block.push_back(line.substr(from));
+      started = true;
+      continue;
+    }
+    if (started) break;
+    if (at == std::string::npos) continue;
+    if (line.compare(at, 8, "function") == 0) continue;
+    break;
+  }
+  std::string out;
+  for (const std::string& l : block) out += l + "\n";
+  return out;
+}
+
 // ---- the interpreter
 // ------------------------------------------------------------------------------
 
+struct Interpreter::Resolved {
+  enum Kind { None, User, Session, Host } kind = None;
+  std::shared_ptr<const FunctionDef> function;
+  std::shared_ptr<const CodeFile> file;
+  Command command = nullptr;
+};
+
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
     : host_(host), out_(out), err_(err) {
+  host_.set_streams(out, err);
   // The command line's arithmetic runs on its own copy of the runtime: its long operations stop
   // at a Ctrl-C as the host's do.
   set_interrupt_poll(host::check_interrupt);
 }
 
 const Matrix* Interpreter::variable(const std::string& name) const {
-  auto it = vars_.find(name);
-  return it == vars_.end() ? nullptr : &it->second;
+  auto it = vars_->find(name);
+  return it == vars_->end() || !it->second.is_array() ? nullptr : &it->second.matrix();
+}
+
+const Value* Interpreter::value(const std::string& name) const {
+  auto it = vars_->find(name);
+  return it == vars_->end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> Interpreter::variable_names() const {
   std::vector<std::string> names;
-  for (const auto& [name, value] : vars_) names.push_back(name);
+  for (const auto& [name, value] : *vars_) names.push_back(name);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-void Interpreter::clear_variable(const std::string& name) { vars_.erase(name); }
+void Interpreter::clear_variable(const std::string& name) { vars_->erase(name); }
+
+void Interpreter::add_path(const std::string& dir) {
+  path_.erase(std::remove(path_.begin(), path_.end(), dir), path_.end());
+  path_.insert(path_.begin(), dir);
+  host_.add_plugin_dir(dir);
+  found_.clear();
+}
+
+std::vector<std::string> Interpreter::function_dirs() const {
+  std::vector<std::string> dirs{"."};
+  dirs.insert(dirs.end(), path_.begin(), path_.end());
+  if (!toolbox_.empty()) dirs.push_back(toolbox_);
+  return dirs;
+}
 
 void Interpreter::execute(std::string_view text) {
   const Block program = parse(text, [this](const std::string& n) { return is_variable(n); });
   run(program);
 }
 
+Value Interpreter::evaluate(const std::string& expression) {
+  Block b;
+  try {
+    b = parse(expression);
+  } catch (const ParseError& e) {
+    fail("parse error: " + e.message);
+  }
+  if (b.size() != 1 || b[0]->kind != StmtKind::Expr) fail("not an expression: " + expression);
+  return eval(*b[0]->expr);
+}
+
 void Interpreter::run(const Block& program) {
-  ends_.clear();
+  if (depth_ == 0) {
+    // Files are read again at each entry, so that an edited function is seen.
+    ends_.clear();
+    found_.clear();
+    files_.clear();
+    char here;
+    stack_top_ = &here;
+  }
   exec_block(program);
 }
 
@@ -255,13 +717,82 @@ void Interpreter::check_interrupt() {
   }
 }
 
-void Interpreter::show(const std::string& name, const Matrix& value) {
+void Interpreter::show(const std::string& name, const Value& value) {
   out_ << display(name, value, format_);
 }
 
 [[noreturn]] void Interpreter::undefined(const std::string& name) const {
   fail("Undefined function or variable '" + name + "'.");
 }
+
+// ---- files on the path
+// ---------------------------------------------------------------------------
+
+std::optional<std::string> Interpreter::user_function_file(const std::string& name) {
+  if (auto it = found_.find(name); it != found_.end()) return it->second;
+  std::optional<std::string> file;
+  const bool identifier = !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+                          std::all_of(name.begin(), name.end(),
+                                      [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+  if (identifier) {
+    std::error_code ec;
+    // A folder's plug-in comes before its NAME.m (as a compiled function does in Octave); the
+    // toolbox comes after every plug-in folder.
+    for (const std::string& dir : function_dirs()) {
+      if (dir == toolbox_) {
+        if (host_.is_function(name)) break;
+      } else if (std::filesystem::exists(dir + "/" + name + ".so", ec)) {
+        break;
+      }
+      const std::string path = dir + "/" + name + ".m";
+      if (std::filesystem::is_regular_file(path, ec)) {
+        file = std::filesystem::absolute(path, ec).lexically_normal().string();
+        break;
+      }
+    }
+  }
+  found_[name] = file;
+  return file;
+}
+
+std::shared_ptr<const CodeFile> Interpreter::load_file(const std::string& path) {
+  if (auto it = files_.find(path); it != files_.end()) return it->second;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail("cannot open " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto file = std::make_shared<CodeFile>();
+  file->path = path;
+  file->source = text.str();
+  try {
+    file->program = parse(file->source);
+  } catch (const ParseError& e) {
+    fail(file_parse_message(path, e));
+  }
+  if (!file->program.empty() && file->program[0]->kind == StmtKind::Function)
+    for (const StmtPtr& s : file->program)
+      if (s->kind == StmtKind::Function) file->functions.push_back(s->function);
+  files_[path] = file;
+  return file;
+}
+
+void Interpreter::run_script(const std::string& path) {
+  const auto file = load_file(path);
+  if (!file->is_script()) {
+    call_user(*file->functions[0], file.get(), 0, {});
+    return;
+  }
+  if (depth_ >= kMaxRecursion) fail("max_recursion_depth exceeded");
+  ++depth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
+  exec_block(file->program);
+}
+
+// ---- statements
+// ----------------------------------------------------------------------------------
 
 Interpreter::Flow Interpreter::exec_block(const Block& block) {
   for (const StmtPtr& s : block) {
@@ -287,13 +818,20 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
     case StmtKind::If:
       for (const auto& [condition, body] : s.clauses) {
         line_ = s.line;
-        if (mccIfCondition(eval(*condition))) return exec_block(body);
+        if (is_true(eval(*condition))) return exec_block(body);
       }
       return exec_block(s.body);
     case StmtKind::For:
       return exec_for(s);
     case StmtKind::While:
       return exec_while(s);
+    case StmtKind::Switch:
+      return exec_switch(s);
+    case StmtKind::Try:
+      return exec_try(s);
+    case StmtKind::Function:
+      command_line_functions_[s.function->name] = s.function;
+      return Flow::Normal;
     case StmtKind::Break:
       return Flow::Break;
     case StmtKind::Continue:
@@ -308,128 +846,213 @@ void Interpreter::exec_expression(const Stmt& s) {
   const Expr& e = *s.expr;
   // A bare variable shows under its own name and leaves ans alone.
   if (e.kind == ExprKind::Name) {
-    if (const Matrix* v = variable(e.name)) {
+    if (const Value* v = value(e.name)) {
       if (s.print) show(e.name, *v);
       return;
     }
   }
+  std::vector<Value> values;
   // A call as a statement asks for no output: a function that hands back nothing sets no ans.
   if ((e.kind == ExprKind::Name || e.kind == ExprKind::NameIndex) && !is_variable(e.name)) {
     static const std::vector<ExprPtr> none;
-    Call c = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, e.line);
-    if (!c.produced) return;
-    vars_["ans"] = std::move(c.values[0]);
-    if (s.print) show("ans", vars_["ans"]);
+    values = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, 0, e.line, true);
+  } else {
+    eval_into(e, values, 0);
+  }
+  if (values.empty()) return;
+  // c{:} as a statement shows each element as ans.
+  for (Value& v : values) {
+    (*vars_)["ans"] = std::move(v);
+    if (s.print) show("ans", (*vars_)["ans"]);
+  }
+}
+
+void Interpreter::assign_chain(Value& base, bool exists, const std::vector<Accessor>& chain,
+                               std::size_t at, Value rhs) {
+  if (at == chain.size()) {
+    base = std::move(rhs);
     return;
   }
-  Matrix v = eval(e);
-  vars_["ans"] = std::move(v);
-  if (s.print) show("ans", vars_["ans"]);
+  const Accessor& a = chain[at];
+  const bool last = at + 1 == chain.size();
+  switch (a.kind) {
+    case Accessor::Paren: {
+      const std::vector<Subscript> subs = subscripts(base, a.args, 0);
+      if (last) {
+        if (!exists) base = Value();
+        assign_value(base, subs, rhs);
+        return;
+      }
+      // x(k).f = v: one struct element (x(2).name), or one cell element's inside.
+      if (!exists || base.is_struct() || (base.is_double() && base.empty())) {
+        if (!exists || !base.is_struct()) base = Value(StructArray{0, 0, {}, {}});
+        const std::size_t k = struct_element(base, subs);
+        StructArray one;
+        const StructArray& all = base.structure();
+        one.fields = all.fields;
+        one.resize(1, 1);
+        for (std::size_t f = 0; f < all.fields.size(); ++f) one.at(0, f) = all.at(k, f);
+        Value element(std::move(one));
+        assign_chain(element, true, chain, at + 1, std::move(rhs));
+        StructArray& target = base.edit_structure();
+        const StructArray& changed = element.structure();
+        for (const std::string& f : changed.fields) target.add_field(f);
+        for (std::size_t f = 0; f < changed.fields.size(); ++f)
+          target.at(k, static_cast<std::size_t>(target.field(changed.fields[f]))) =
+              changed.at(0, f);
+        return;
+      }
+      Value inner = index_value(base, subs);
+      assign_chain(inner, true, chain, at + 1, std::move(rhs));
+      assign_value(base, subs, inner);
+      return;
+    }
+    case Accessor::Brace: {
+      if (exists && !base.is_cell() && !(base.is_double() && base.empty()))
+        fail("matrix cannot be indexed with {");
+      if (!exists) base = Value(CellArray());
+      const std::vector<Subscript> subs = subscripts(base, a.args, 0);
+      if (last) {
+        assign_cell_element(base, subs, rhs);
+        return;
+      }
+      Value inner;
+      bool inner_exists = false;
+      try {
+        std::vector<Value> current = cell_elements(base, subs);
+        if (current.size() == 1) {
+          inner = std::move(current[0]);
+          inner_exists = true;
+        }
+      } catch (const host::Error&) {
+      }
+      assign_chain(inner, inner_exists, chain, at + 1, std::move(rhs));
+      assign_cell_element(base, subs, inner);
+      return;
+    }
+    case Accessor::Field:
+    case Accessor::DynField: {
+      const std::string name = a.kind == Accessor::Field ? a.field : field_name(*a.args[0]);
+      if (exists && !base.is_struct() && !(base.is_double() && base.empty()))
+        fail("invalid use of a N_-D array in indexed assignment");
+      if (!exists || !base.is_struct()) base = Value(StructArray());
+      if (base.numel() != 1)
+        fail("invalid number of elements on RHS of a struct array field assignment");
+      StructArray& s = base.edit_structure();
+      const std::ptrdiff_t known = s.field(name);
+      const std::size_t f = s.add_field(name);
+      Value inner = std::move(s.at(0, f));
+      assign_chain(inner, known >= 0, chain, at + 1, std::move(rhs));
+      base.edit_structure().at(0, f) = std::move(inner);
+      return;
+    }
+  }
 }
 
 void Interpreter::exec_assign(const Stmt& s) {
   const Expr& rhs = *s.expr;
   if (s.targets.size() == 1 && !s.targets[0].ignore) {
     const Target& t = s.targets[0];
-    if (!t.indexed) {
-      Matrix v = eval(rhs);
-      vars_[t.name] = std::move(v);
+    if (t.chain.empty()) {
+      Value v;
+      std::vector<Value> values;
+      eval_into(rhs, values, 1);
+      if (values.empty()) fail("value on right hand side of assignment is not defined");
+      (*vars_)[t.name] = std::move(values[0]);
     } else {
-      auto it = vars_.find(t.name);
-      static const Matrix kEmpty;
-      const Matrix& current = it == vars_.end() ? kEmpty : it->second;
-      std::vector<Subscript> subs = subscripts(current, t.index, 0);
-      if (is_empty_brackets(rhs)) {
-        if (it == vars_.end()) undefined(t.name);
-        delete_elements(it->second, subs);
+      auto it = vars_->find(t.name);
+      const bool exists = it != vars_->end();
+      const bool deletion = is_empty_brackets(rhs) && t.chain.back().kind == Accessor::Paren;
+      if (deletion && t.chain.size() == 1) {
+        if (!exists) undefined(t.name);
+        const std::vector<Subscript> subs = subscripts(it->second, t.chain[0].args, 0);
+        Value changed = it->second;
+        delete_value(changed, subs);
+        it->second = std::move(changed);
       } else {
-        Matrix scratch;
-        const Matrix& v = eval_ref(rhs, scratch);
-        if (it == vars_.end()) {
-          Matrix fresh;
-          assign_index(fresh, subs, v);
-          vars_[t.name] = std::move(fresh);
-        } else if (&v == &it->second) {
-          const Matrix copy = v;  // x(2) = x
-          assign_index(it->second, subs, copy);
+        std::vector<Value> values;
+        eval_into(rhs, values, 1);
+        if (values.empty()) fail("value on right hand side of assignment is not defined");
+        if (exists && t.chain.size() == 1 && t.chain[0].kind == Accessor::Paren &&
+            it->second.is_array() && values[0].is_array()) {
+          // x(i) = v on numbers changes x in place (it is unchanged when this fails).
+          assign_value(it->second, subscripts(it->second, t.chain[0].args, 0), values[0]);
         } else {
-          assign_index(it->second, subs, v);
+          // Changed on a copy (compound values share their storage): a failure leaves the
+          // variable whole.
+          Value target = exists ? it->second : Value();
+          assign_chain(target, exists, t.chain, 0, std::move(values[0]));
+          (*vars_)[t.name] = std::move(target);
         }
       }
     }
-    if (s.print) show(t.name, vars_[t.name]);
+    if (s.print) show(t.name, (*vars_)[t.name]);
     return;
   }
   // [a, b] = f(...): every output is computed and every target prepared before any is changed.
   const int nlhs = static_cast<int>(s.targets.size());
-  std::vector<Matrix> values;
-  if (rhs.kind == ExprKind::Name || rhs.kind == ExprKind::NameIndex) {
-    if (is_variable(rhs.name)) {
-      if (nlhs > 1) fail("Too many output arguments.");
-      values.push_back(eval(rhs));
-    } else {
-      static const std::vector<ExprPtr> none;
-      Call c = call(rhs.name, nlhs, rhs.kind == ExprKind::Name ? none : rhs.args, rhs.line);
-      values = std::move(c.values);
-      if (!c.produced) fail("value on right hand side of assignment is not defined");
-    }
-  } else {
-    if (nlhs > 1) fail("Too many output arguments.");
-    values.push_back(eval(rhs));
-  }
-  if (static_cast<int>(values.size()) < nlhs)
+  std::vector<Value> values;
+  eval_into(rhs, values, nlhs);
+  if (values.empty() && nlhs > 0) fail("value on right hand side of assignment is not defined");
+  if (static_cast<int>(values.size()) < nlhs) {
+    if (rhs.kind == ExprKind::CellIndex || rhs.kind == ExprKind::Field)
+      fail("some elements undefined in this list");
     fail("element number " + std::to_string(values.size() + 1) + " undefined in return list");
-  std::vector<std::pair<const Target*, Matrix>> staged;
+  }
+  std::vector<std::pair<const Target*, Value>> staged;
   for (int k = 0; k < nlhs; ++k) {
     const Target& t = s.targets[static_cast<std::size_t>(k)];
     if (t.ignore) continue;
-    if (!t.indexed) {
+    if (t.chain.empty()) {
       staged.emplace_back(&t, std::move(values[static_cast<std::size_t>(k)]));
       continue;
     }
-    const Matrix* current = variable(t.name);
+    const Value* current = value(t.name);
     // An earlier target of the same statement may have staged a new value for this name.
-    for (const auto& [other, value] : staged)
-      if (other->name == t.name) current = &value;
-    Matrix target = current != nullptr ? *current : Matrix();
-    std::vector<Subscript> subs = subscripts(target, t.index, 0);
-    assign_index(target, subs, values[static_cast<std::size_t>(k)]);
+    for (const auto& [other, v] : staged)
+      if (other->name == t.name) current = &v;
+    Value target = current != nullptr ? *current : Value();
+    assign_chain(target, current != nullptr, t.chain, 0,
+                 std::move(values[static_cast<std::size_t>(k)]));
     staged.emplace_back(&t, std::move(target));
   }
-  for (auto& [t, value] : staged) vars_[t->name] = std::move(value);
+  for (auto& [t, v] : staged) (*vars_)[t->name] = std::move(v);
   if (s.print)
-    for (const auto& [t, value] : staged) show(t->name, vars_[t->name]);
+    for (const auto& [t, v] : staged) show(t->name, (*vars_)[t->name]);
 }
 
 Interpreter::Flow Interpreter::exec_for(const Stmt& s) {
   // for k = a:s:b takes one element at a time: 1:1e9 needs no 8 GB row.
   if (s.expr->kind == ExprKind::Range) {
     const Expr& e = *s.expr;
-    const Matrix first = eval(*e.args[0]);
-    const Matrix second = eval(*e.args[1]);
+    const Value first = eval(*e.args[0]);
+    const Value second = eval(*e.args[1]);
     const Range range = e.args.size() == 2
-                            ? range_of(first, Matrix::scalar(1.0), second, 9007199254740992.0)
-                            : range_of(first, second, eval(*e.args[2]), 9007199254740992.0);
+                            ? range_of(first.numbers("colon"), Matrix::scalar(1.0),
+                                       second.numbers("colon"), 9007199254740992.0)
+                            : range_of(first.numbers("colon"), second.numbers("colon"),
+                                       eval(*e.args[2]).numbers("colon"), 9007199254740992.0);
     for (std::size_t k = 0; k < range.count; ++k) {
       check_interrupt();
-      vars_[s.name] = Matrix::scalar(range.element(k));
+      (*vars_)[s.name] = Value(Matrix::scalar(range.element(k)));
       const Flow f = exec_block(s.body);
       if (f == Flow::Break) break;
       if (f == Flow::Return) return f;
     }
     return Flow::Normal;
   }
-  const Matrix values = eval(*s.expr);
+  const Value values = eval(*s.expr);
   const std::size_t m = values.rows(), n = values.empty() ? 0 : values.cols();
   for (std::size_t j = 0; j < n; ++j) {
     check_interrupt();
-    Matrix column(m, 1, values.is_complex());
-    for (std::size_t i = 0; i < m; ++i) {
-      column.re()[i] = values.real(j * m + i);
-      if (values.is_complex()) column.im()[i] = values.imag(j * m + i);
+    // Each column in turn (a cell's columns are cells, a struct array's elements structs).
+    if (values.is_array() && m == 1 && n == 1) {
+      (*vars_)[s.name] = values;
+    } else {
+      const Subscript rows{true, Matrix()};
+      const Subscript col{false, Matrix::scalar(static_cast<double>(j + 1))};
+      (*vars_)[s.name] = index_value(values, {rows, col});
     }
-    column.set_text(values.is_text());
-    vars_[s.name] = std::move(column);
     const Flow f = exec_block(s.body);
     if (f == Flow::Break) break;
     if (f == Flow::Return) return f;
@@ -441,7 +1064,7 @@ Interpreter::Flow Interpreter::exec_while(const Stmt& s) {
   for (;;) {
     line_ = s.line;
     check_interrupt();
-    if (!mccIfCondition(eval(*s.expr))) break;
+    if (!is_true(eval(*s.expr))) break;
     const Flow f = exec_block(s.body);
     if (f == Flow::Break) break;
     if (f == Flow::Return) return f;
@@ -449,173 +1072,410 @@ Interpreter::Flow Interpreter::exec_while(const Stmt& s) {
   return Flow::Normal;
 }
 
+Interpreter::Flow Interpreter::exec_switch(const Stmt& s) {
+  const Value subject = eval(*s.expr);
+  // A case matches a number equal to the subject, a text equal to it, or holds such a value
+  // among the elements of a cell.
+  auto matches = [&](const Value& c) {
+    if (subject.is_char() || c.is_char()) {
+      return subject.is_char() && c.is_char() && text_of(subject.matrix()) == text_of(c.matrix()) &&
+             subject.matrix().rows() == c.matrix().rows();
+    }
+    if (!subject.is_array() || !c.is_array()) return false;
+    if (subject.empty() || c.empty()) return false;
+    if (c.numel() == 1 && subject.numel() == 1)
+      return c.matrix().real(0) == subject.matrix().real(0) &&
+             c.matrix().imag(0) == subject.matrix().imag(0);
+    return values_equal(subject, c);
+  };
+  for (const auto& [label, body] : s.clauses) {
+    line_ = label->line;
+    const Value c = eval(*label);
+    bool hit = false;
+    if (c.is_cell()) {
+      for (const Value& item : c.cell().items) hit = hit || matches(item);
+    } else {
+      hit = matches(c);
+    }
+    if (hit) return exec_block(body);
+  }
+  return exec_block(s.body);
+}
+
+Interpreter::Flow Interpreter::exec_try(const Stmt& s) {
+  const std::size_t ends = ends_.size();
+  Workspace* vars = vars_;
+  const Context context = context_;
+  const int depth = depth_;
+  try {
+    return exec_block(s.body);
+  } catch (const host::Error& e) {
+    ends_.resize(ends);
+    vars_ = vars;
+    context_ = context;
+    depth_ = depth;
+    if (!s.name.empty()) (*vars_)[s.name] = error_value(e, line_);
+  }
+  return exec_block(s.clauses[0].second);
+}
+
 void Interpreter::exec_command(const Stmt& s) {
   if (is_variable(s.name))
     fail("'" + s.name + "' is a variable: write " + s.name +
          "(...) to index it, or an operator "
          "with spaces on both sides");
-  const Command command = command_of(s.name);
-  if (command == nullptr && !host_.is_function(s.name)) undefined(s.name);
-  std::vector<Matrix> words;
-  for (const std::string& w : s.words) words.push_back(Matrix::text(w));
-  std::vector<const Matrix*> args;
-  for (const Matrix& w : words) args.push_back(&w);
-  Call c = call_values(s.name, command, 0, args.data(), args.size(), s.line);
-  if (!c.produced) return;
-  vars_["ans"] = std::move(c.values[0]);
-  if (s.print) show("ans", vars_["ans"]);
+  if (!is_callable(s.name)) undefined(s.name);
+  std::vector<Value> words;
+  for (const std::string& w : s.words) words.emplace_back(Matrix::text(w));
+  std::vector<Value> values = call_values(s.name, 0, words, s.line, true);
+  if (values.empty()) return;
+  (*vars_)["ans"] = std::move(values[0]);
+  if (s.print) show("ans", (*vars_)["ans"]);
 }
 
-// ---- expressions
-// ----------------------------------------------------------------------------------
+// ---- expressions --------------------------------------------------------------------------------
 
-const Matrix& Interpreter::eval_ref(const Expr& e, Matrix& scratch) {
+const Value& Interpreter::eval_ref(const Expr& e, Value& scratch) {
   if (e.kind == ExprKind::Name) {
-    auto it = vars_.find(e.name);
-    if (it != vars_.end()) return it->second;
+    auto it = vars_->find(e.name);
+    if (it != vars_->end()) return it->second;
   }
   scratch = eval(e);
   return scratch;
 }
 
-Matrix Interpreter::eval(const Expr& e) {
+Value Interpreter::eval(const Expr& e) {
   switch (e.kind) {
     case ExprKind::Number:
-      return narrowed(e.value);
+      return Value(narrowed(e.value));
     case ExprKind::String:
-      return e.value;
-    case ExprKind::Name: {
-      if (const Matrix* v = variable(e.name)) return *v;
-      static const std::vector<ExprPtr> none;
-      Call c = call(e.name, 1, none, e.line);
-      if (!c.produced) fail("value on right hand side of assignment is not defined");
-      return std::move(c.values[0]);
-    }
-    case ExprKind::NameIndex: {
-      auto it = vars_.find(e.name);
-      if (it != vars_.end()) return eval_index(it->second, e.args, 0);
-      Call c = call(e.name, 1, e.args, e.line);
-      if (!c.produced) fail(e.name + ": returns no value");
-      return std::move(c.values[0]);
-    }
-    case ExprKind::Index: {
-      const Matrix target = eval(*e.args[0]);
-      return eval_index(target, e.args, 1);
+      return Value(e.value);
+    case ExprKind::Name:
+    case ExprKind::NameIndex:
+    case ExprKind::Index:
+    case ExprKind::CellIndex:
+    case ExprKind::Field:
+    case ExprKind::DynField: {
+      if (e.kind == ExprKind::Name)
+        if (const Value* v = value(e.name)) return *v;
+      if (e.kind == ExprKind::NameIndex) {
+        auto it = vars_->find(e.name);
+        if (it != vars_->end() && it->second.is_array())
+          return index_value(it->second, subscripts(it->second, e.args, 0));
+      }
+      std::vector<Value> out;
+      eval_into(e, out, 1);
+      if (out.empty()) {
+        if (e.kind == ExprKind::Name || e.kind == ExprKind::NameIndex) {
+          if (!is_variable(e.name)) fail("value on right hand side of assignment is not defined");
+        }
+        fail("indexing produces no results");
+      }
+      return std::move(out[0]);
     }
     case ExprKind::Colon:
       fail("a lone ':' is only valid as a subscript");
-    case ExprKind::End: {
-      if (ends_.empty()) fail("'end' is only valid in a subscript of a variable");
-      const EndContext& c = ends_.back();
-      const Matrix& v = *c.value;
-      double extent;
-      if (c.count == 1)
-        extent = static_cast<double>(v.numel());
-      else if (c.position == 0)
-        extent = static_cast<double>(v.rows());
-      else if (c.position == 1)
-        extent = static_cast<double>(v.cols());
-      else
-        extent = 1;
-      return Matrix::scalar(extent);
-    }
-    case ExprKind::Matrix: {
-      std::vector<std::vector<Matrix>> rows;
-      rows.reserve(e.rows.size());
-      for (const auto& row : e.rows) {
-        std::vector<Matrix> values;
-        values.reserve(row.size());
-        for (const ExprPtr& x : row) values.push_back(eval(*x));
-        rows.push_back(std::move(values));
-      }
-      if (rows.size() == 1 && rows[0].size() == 1) return std::move(rows[0][0]);
-      return concatenate(rows);
-    }
+    case ExprKind::End:
+      return eval_end();
+    case ExprKind::Matrix:
+      return eval_matrix(e);
+    case ExprKind::Cell:
+      return eval_cell(e);
     case ExprKind::Range: {
-      const Matrix first = eval(*e.args[0]);
-      const Matrix second = eval(*e.args[1]);
-      if (e.args.size() == 2) return colon_range(first, Matrix::scalar(1.0), second);
-      return colon_range(first, second, eval(*e.args[2]));
+      const Value first = eval(*e.args[0]);
+      const Value second = eval(*e.args[1]);
+      if (e.args.size() == 2)
+        return Value(
+            colon_range(first.numbers("colon"), Matrix::scalar(1.0), second.numbers("colon")));
+      return Value(colon_range(first.numbers("colon"), second.numbers("colon"),
+                               eval(*e.args[2]).numbers("colon")));
     }
     case ExprKind::Unary: {
-      Matrix x = eval(*e.args[0]);
+      Value x = eval(*e.args[0]);
+      if (!x.is_array())
+        fail(std::string("unary operator '") + op_text(e.op) + "' not implemented for '" +
+             x.kind_name() + "' operations");
       switch (e.op) {
         case Op::Neg:
-          return narrowed(uminus(x));
+          return Value(narrowed(uminus(x.matrix())));
         case Op::Not:
-          return logical_not(x);
-        default:
-          x.set_text(false);
-          return narrowed(std::move(x));
+          return Value::logical(logical_not(x.matrix()));
+        default: {
+          Matrix m = x.matrix();
+          m.set_text(false);
+          return Value(narrowed(std::move(m)));
+        }
       }
     }
     case ExprKind::Postfix: {
-      const Matrix x = eval(*e.args[0]);
-      return narrowed(e.op == Op::Transpose ? transpose(x) : ctranspose(x));
+      const Value x = eval(*e.args[0]);
+      if (x.is_cell()) {
+        const CellArray& c = x.cell();
+        CellArray t(c.n, c.m);
+        for (std::size_t i = 0; i < c.m; ++i)
+          for (std::size_t j = 0; j < c.n; ++j) t.items[i * c.n + j] = c.items[j * c.m + i];
+        return Value(std::move(t));
+      }
+      if (!x.is_array()) fail(std::string("transpose not defined for ") + x.kind_name());
+      Matrix r = narrowed(e.op == Op::Transpose ? transpose(x.matrix()) : ctranspose(x.matrix()));
+      if (x.is_logical()) return Value::logical(std::move(r));
+      return Value(std::move(r));
     }
     case ExprKind::Binary:
       return eval_binary(e);
+    case ExprKind::Handle: {
+      FunctionHandle h;
+      h.name = e.name;
+      return Value(std::move(h));
+    }
+    case ExprKind::Anonymous:
+      return make_anonymous(e);
   }
   fail("unknown expression");
 }
 
-Matrix Interpreter::eval_binary(const Expr& e) {
-  if (e.op == Op::AndAnd) {
-    if (!truth_of(eval(*e.args[0]), "&&")) return Matrix::scalar(0.0);
-    return Matrix::scalar(truth_of(eval(*e.args[1]), "&&") ? 1.0 : 0.0);
+Value Interpreter::eval_end() {
+  if (ends_.empty()) fail("'end' is only valid in a subscript of a variable");
+  const EndContext& c = ends_.back();
+  const Value& v = *c.value;
+  double extent;
+  if (c.count == 1)
+    extent = static_cast<double>(v.numel());
+  else if (c.position == 0)
+    extent = static_cast<double>(v.rows());
+  else if (c.position == 1)
+    extent = static_cast<double>(v.cols());
+  else
+    extent = 1;
+  return Value(Matrix::scalar(extent));
+}
+
+Value Interpreter::eval_matrix(const Expr& e) {
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(e.rows.size());
+  for (const auto& row : e.rows) {
+    std::vector<Value> values;
+    values.reserve(row.size());
+    for (const ExprPtr& x : row) eval_into(*x, values, 1);
+    rows.push_back(std::move(values));
   }
-  if (e.op == Op::OrOr) {
-    if (truth_of(eval(*e.args[0]), "||")) return Matrix::scalar(1.0);
-    return Matrix::scalar(truth_of(eval(*e.args[1]), "||") ? 1.0 : 0.0);
+  if (rows.size() == 1 && rows[0].size() == 1) return std::move(rows[0][0]);
+  return concatenate_values(rows);
+}
+
+Value Interpreter::eval_cell(const Expr& e) {
+  // {a, b; c, d}: each element in a 1-by-1 cell (a cell too: it nests), then joined as [ ].
+  std::vector<std::vector<Value>> rows;
+  for (const auto& row : e.rows) {
+    std::vector<Value> values, parts;
+    for (const ExprPtr& x : row) eval_into(*x, values, 1);
+    for (Value& v : values) {
+      CellArray one(1, 1);
+      one.items[0] = std::move(v);
+      parts.emplace_back(std::move(one));
+    }
+    rows.push_back(std::move(parts));
   }
-  Matrix left_scratch, right_scratch;
-  const Matrix& a = eval_ref(*e.args[0], left_scratch);
-  const Matrix& b = eval_ref(*e.args[1], right_scratch);
+  bool any = false;
+  for (const auto& r : rows) any = any || !r.empty();
+  if (!any) return Value(CellArray());
+  return concatenate_values(rows);
+}
+
+Value Interpreter::make_anonymous(const Expr& e) {
+  const AnonymousDef& def = *e.anonymous;
+  std::vector<std::pair<std::string, Value>> captured;
+  for (const std::string& n : def.names) {
+    if (std::find(def.params.begin(), def.params.end(), n) != def.params.end()) continue;
+    if (const Value* v = value(n)) captured.emplace_back(n, *v);
+  }
+  FunctionHandle h;
+  h.anonymous = std::make_shared<Anonymous>(e.anonymous, std::move(captured));
+  return Value(std::move(h));
+}
+
+std::string Interpreter::field_name(const Expr& e) {
+  const Value name = eval(e);
+  if (!name.is_char()) fail("dynamic structure field names must be strings");
+  return text_of(name.matrix());
+}
+
+void Interpreter::eval_into(const Expr& e, std::vector<Value>& out, int nargout) {
+  switch (e.kind) {
+    case ExprKind::NameIndex:
+    case ExprKind::Name:
+    case ExprKind::Index:
+    case ExprKind::CellIndex:
+    case ExprKind::Field:
+    case ExprKind::DynField:
+      eval_chain(e, out, nargout);
+      return;
+    default:
+      out.push_back(eval(e));
+  }
+}
+
+// x(args), x{args}, x.name, f(args): from the innermost base outwards. A name that is no variable
+// is a call; a handle followed by (args) is called.
+void Interpreter::eval_chain(const Expr& e, std::vector<Value>& out, int nargout) {
+  if (e.kind == ExprKind::Name || e.kind == ExprKind::NameIndex) {
+    if (const Value* v = value(e.name)) {
+      if (e.kind == ExprKind::Name) {
+        out.push_back(*v);
+        return;
+      }
+      if (v->is_function()) {
+        std::vector<Value> args;
+        for (const ExprPtr& a : e.args) {
+          if (a->kind == ExprKind::Colon) {
+            args.emplace_back(Matrix::text(":"));
+            continue;
+          }
+          eval_into(*a, args, 1);
+        }
+        const Value handle = *v;
+        std::vector<Value> r = call_handle(handle, nargout, args);
+        for (Value& x : r) out.push_back(std::move(x));
+        return;
+      }
+      out.push_back(index_value(*v, subscripts(*v, e.args, 0)));
+      return;
+    }
+    if (e.name == "nargin" && e.kind == ExprKind::Name && context_.in_function) {
+      out.emplace_back(Matrix::scalar(static_cast<double>(context_.nargin)));
+      return;
+    }
+    if (e.name == "nargout" && e.kind == ExprKind::Name && context_.in_function) {
+      out.emplace_back(Matrix::scalar(static_cast<double>(context_.nargout)));
+      return;
+    }
+    static const std::vector<ExprPtr> none;
+    std::vector<Value> r =
+        call(e.name, nargout, e.kind == ExprKind::Name ? none : e.args, 0, e.line);
+    for (Value& x : r) out.push_back(std::move(x));
+    return;
+  }
+  // The base's values: one, unless it is a comma list.
+  std::vector<Value> bases;
+  const Expr& base_expr = *e.args[0];
+  const bool call_base = e.kind == ExprKind::Index && (base_expr.kind == ExprKind::Field ||
+                                                       base_expr.kind == ExprKind::DynField ||
+                                                       base_expr.kind == ExprKind::CellIndex);
+  eval_into(base_expr, bases, 1);
+  if (bases.size() != 1) {
+    if (bases.empty()) fail("indexing produces no results");
+    if (e.kind != ExprKind::Field) fail("a cs-list cannot be further indexed");
+  }
+  switch (e.kind) {
+    case ExprKind::Index: {
+      const Value& b = bases[0];
+      if (b.is_function()) {
+        std::vector<Value> args;
+        for (std::size_t k = 1; k < e.args.size(); ++k) eval_into(*e.args[k], args, 1);
+        std::vector<Value> r = call_handle(b, nargout, args);
+        for (Value& x : r) out.push_back(std::move(x));
+        return;
+      }
+      (void)call_base;
+      out.push_back(index_value(b, subscripts(b, e.args, 1)));
+      return;
+    }
+    case ExprKind::CellIndex: {
+      const Value& b = bases[0];
+      if (!b.is_cell()) {
+        if (b.is_function()) fail("'{' undefined for arguments of type 'function handle'");
+        fail("'{' undefined for arguments of type '" + std::string(b.class_name()) + "'");
+      }
+      std::vector<Value> items = cell_elements(b, subscripts(b, e.args, 1));
+      for (Value& x : items) out.push_back(std::move(x));
+      return;
+    }
+    case ExprKind::Field:
+    case ExprKind::DynField: {
+      const std::string name = e.kind == ExprKind::Field ? e.name : field_name(*e.args[1]);
+      for (const Value& b : bases) {
+        if (!b.is_struct()) fail(b.kind_name() + " cannot be indexed with .");
+        const StructArray& s = b.structure();
+        const std::ptrdiff_t f = s.field(name);
+        if (f < 0) fail("invalid use of undefined value");
+        for (std::size_t k = 0; k < s.numel(); ++k)
+          out.push_back(s.at(k, static_cast<std::size_t>(f)));
+      }
+      return;
+    }
+    default:
+      out.push_back(eval(e));
+  }
+}
+
+Value Interpreter::eval_binary(const Expr& e) {
+  if (e.op == Op::AndAnd || e.op == Op::OrOr) {
+    const char* op = e.op == Op::AndAnd ? "&&" : "||";
+    auto truth = [&](const Expr& x) {
+      const Value v = eval(x);
+      if (!v.is_array())
+        fail(std::string("invalid conversion from ") + v.kind_name() + " to logical value");
+      return truth_of(v.matrix(), op);
+    };
+    if (e.op == Op::AndAnd) {
+      if (!truth(*e.args[0])) return Value::boolean(false);
+      return Value::boolean(truth(*e.args[1]));
+    }
+    if (truth(*e.args[0])) return Value::boolean(true);
+    return Value::boolean(truth(*e.args[1]));
+  }
+  Value left_scratch, right_scratch;
+  const Value& va = eval_ref(*e.args[0], left_scratch);
+  const Value& vb = eval_ref(*e.args[1], right_scratch);
+  if (!va.is_array() || !vb.is_array())
+    fail(std::string("binary operator '") + op_text(e.op) + "' not implemented for '" +
+         va.kind_name() + "' by '" + vb.kind_name() + "' operations");
+  const Matrix& a = va.matrix();
+  const Matrix& b = vb.matrix();
   switch (e.op) {
     case Op::Add:
-      return narrowed(plus(a, b));
+      return Value(narrowed(plus(a, b)));
     case Op::Sub:
-      return narrowed(minus(a, b));
+      return Value(narrowed(minus(a, b)));
     case Op::Mul:
-      return narrowed(mtimes(a, b));
+      return Value(narrowed(mtimes(a, b)));
     case Op::Div:
-      return narrowed(mrdivide(a, b));
+      return Value(narrowed(mrdivide(a, b)));
     case Op::LDiv:
-      return narrowed(mldivide(a, b));
+      return Value(narrowed(mldivide(a, b)));
     case Op::Pow:
-      return narrowed(mpower(a, b));
+      return Value(narrowed(mpower(a, b)));
     case Op::EMul:
-      return narrowed(times(a, b));
+      return Value(narrowed(times(a, b)));
     case Op::EDiv:
-      return narrowed(rdivide(a, b));
+      return Value(narrowed(rdivide(a, b)));
     case Op::ELDiv:
-      return narrowed(ldivide(a, b));
+      return Value(narrowed(ldivide(a, b)));
     case Op::EPow:
-      return narrowed(power(a, b));
+      return Value(narrowed(power(a, b)));
     case Op::Eq:
-      return eq(a, b);
+      return Value::logical(eq(a, b));
     case Op::Ne:
-      return ne(a, b);
+      return Value::logical(ne(a, b));
     case Op::Lt:
-      return lt(a, b);
+      return Value::logical(lt(a, b));
     case Op::Le:
-      return le(a, b);
+      return Value::logical(le(a, b));
     case Op::Gt:
-      return gt(a, b);
+      return Value::logical(gt(a, b));
     case Op::Ge:
-      return ge(a, b);
+      return Value::logical(ge(a, b));
     case Op::And:
-      return logical_and(a, b);
+      return Value::logical(logical_and(a, b));
     case Op::Or:
-      return logical_or(a, b);
+      return Value::logical(logical_or(a, b));
     default:
       break;
   }
   fail(std::string("operator ") + op_text(e.op) + " is not a binary operator");
 }
 
-std::vector<Subscript> Interpreter::subscripts(const Matrix& value,
-                                               const std::vector<ExprPtr>& args,
+std::vector<Subscript> Interpreter::subscripts(const Value& value, const std::vector<ExprPtr>& args,
                                                std::size_t first) {
   std::vector<Subscript> subs;
   const std::size_t count = args.size() - first;
@@ -631,25 +1491,24 @@ std::vector<Subscript> Interpreter::subscripts(const Matrix& value,
       std::vector<EndContext>& ends;
       ~Pop() { ends.pop_back(); }
     } pop{ends_};
-    subs.push_back({false, eval(a)});
+    std::vector<Value> values;
+    eval_into(a, values, 1);
+    if (values.size() != 1) fail("a subscript must be one value");
+    subs.push_back(subscript_of(values[0]));
   }
   return subs;
 }
 
-Matrix Interpreter::eval_index(const Matrix& value, const std::vector<ExprPtr>& args,
-                               std::size_t first) {
-  return index(value, subscripts(value, args, first));
-}
-
 // ---- calls
-// -----------------------------------------------------------------------------------------
+// ---------------------------------------------------------------------------------------
 
 // A call that asks for no output cannot tell "handed back nothing" from "handed back []" by the
 // value alone: a plug-in that hands back nothing (a study) and a graphics function (plot)
 // leave an empty slot, so an empty value from them means no value.
-bool Interpreter::hands_back_nothing(const std::string& name, const Matrix& first) {
-  if (!(first.rows() == 0 && first.cols() == 0 && !first.is_complex() && !first.is_text()))
-    return false;
+bool Interpreter::hands_back_nothing(const std::string& name, const Value& first) {
+  if (!first.is_double()) return false;
+  const Matrix& m = first.matrix();
+  if (!(m.rows() == 0 && m.cols() == 0 && !m.is_complex())) return false;
   if (builtin_groups_.empty())
     for (const host::FunctionInfo& f : host_.functions())
       if (f.group == host::Group::Builtins || f.group == host::Group::Graphics)
@@ -658,49 +1517,229 @@ bool Interpreter::hands_back_nothing(const std::string& name, const Matrix& firs
   return it == builtin_groups_.end() || it->second == host::Group::Graphics;
 }
 
-Interpreter::Call Interpreter::call(const std::string& name, int nlhs,
-                                    const std::vector<ExprPtr>& args, int line) {
-  const Command command = command_of(name);
-  if (command == nullptr && !host_.is_function(name)) undefined(name);
-  // Most calls take a few arguments: their values and pointers live on the stack.
-  constexpr std::size_t kInline = 8;
-  const std::size_t n = args.size();
-  std::array<Matrix, kInline> inline_scratch;
-  std::array<const Matrix*, kInline> inline_values;
-  std::vector<Matrix> more_scratch(n > kInline ? n : 0);
-  std::vector<const Matrix*> more_values(n > kInline ? n : 0);
-  Matrix* scratch = n > kInline ? more_scratch.data() : inline_scratch.data();
-  const Matrix** values = n > kInline ? more_values.data() : inline_values.data();
-  for (std::size_t k = 0; k < n; ++k) {
+Interpreter::Resolved Interpreter::resolve(const std::string& name) {
+  Resolved r;
+  if (context_.file != nullptr)
+    if (auto f = context_.file->local(name)) {
+      r.kind = Resolved::User;
+      r.function = std::move(f);
+      for (const auto& [path, file] : files_)
+        if (file.get() == context_.file) r.file = file;
+      return r;
+    }
+  if (auto it = command_line_functions_.find(name); it != command_line_functions_.end()) {
+    r.kind = Resolved::User;
+    r.function = it->second;
+    return r;
+  }
+  if (const auto path = user_function_file(name)) {
+    r.file = load_file(*path);
+    r.kind = Resolved::User;
+    if (!r.file->is_script()) r.function = r.file->functions[0];
+    return r;
+  }
+  if (Command c = command_of(name)) {
+    r.kind = Resolved::Session;
+    r.command = c;
+    return r;
+  }
+  if (host_.is_function(name)) r.kind = Resolved::Host;
+  return r;
+}
+
+bool Interpreter::is_callable(const std::string& name) {
+  return resolve(name).kind != Resolved::None;
+}
+
+std::vector<Value> Interpreter::call(const std::string& name, int nargout,
+                                     const std::vector<ExprPtr>& args, std::size_t first, int line,
+                                     bool statement) {
+  std::vector<Value> values;
+  values.reserve(args.size() - first);
+  for (std::size_t k = first; k < args.size(); ++k) {
     const Expr& a = *args[k];
     if (a.kind == ExprKind::Colon) {
-      scratch[k] = Matrix::text(":");
-      values[k] = &scratch[k];
+      values.emplace_back(Matrix::text(":"));
     } else if (a.kind == ExprKind::End) {
       fail("'end' is only valid in a subscript of a variable, not in the arguments of " + name);
     } else {
-      values[k] = &eval_ref(a, scratch[k]);
+      eval_into(a, values, 1);
     }
   }
-  return call_values(name, command, nlhs, values, n, line);
+  return call_values(name, nargout, values, line, statement);
 }
 
-Interpreter::Call Interpreter::call_values(const std::string& name, Command command, int nlhs,
-                                           const Matrix* const* args, std::size_t nargs, int line) {
-  Call c;
-  if (command != nullptr) {
-    if (nlhs > 0) fail(name + ": returns no value");
-    std::vector<Matrix> copies;
-    copies.reserve(nargs);
-    for (std::size_t k = 0; k < nargs; ++k) copies.push_back(*args[k]);
-    command(*this, copies);
-    c.produced = false;
-    return c;
+std::vector<Value> Interpreter::call_values(const std::string& name, int nargout,
+                                            std::vector<Value>& args, int line, bool) {
+  const Resolved r = resolve(name);
+  switch (r.kind) {
+    case Resolved::None:
+      undefined(name);
+    case Resolved::User:
+      if (!r.function) {
+        if (!args.empty() || nargout > 0)
+          fail(name + ": a script takes no inputs and hands back no outputs");
+        run_script(r.file->path);
+        return {};
+      }
+      return call_user(*r.function, r.file.get(), nargout, args);
+    case Resolved::Session: {
+      std::vector<Value> out = r.command(*this, nargout, args);
+      if (nargout > 0 && out.empty()) fail(name + ": returns no value");
+      return out;
+    }
+    case Resolved::Host:
+      break;
   }
-  c.values.resize(static_cast<std::size_t>(std::max(nlhs, 1)));
-  host_.call(name, nlhs, c.values.data(), static_cast<int>(nargs), args, line);
-  if (nlhs == 0 && hands_back_nothing(name, c.values[0])) c.produced = false;
-  return c;
+  const int slots = std::max(nargout, 1);
+  std::vector<Value> out(static_cast<std::size_t>(slots));
+  std::array<const Value*, 16> inline_in;
+  std::vector<const Value*> wide_in(args.size() > inline_in.size() ? args.size() : 0);
+  const Value** in = args.size() > inline_in.size() ? wide_in.data() : inline_in.data();
+  for (std::size_t k = 0; k < args.size(); ++k) in[k] = &args[k];
+  host_.call(name, nargout, out.data(), static_cast<int>(args.size()), in, line);
+  if (nargout == 0 && hands_back_nothing(name, out[0])) return {};
+  return out;
+}
+
+std::vector<Value> Interpreter::call_function(const std::string& name, int nargout,
+                                              std::span<const Value> args) {
+  std::vector<Value> copy(args.begin(), args.end());
+  return call_values(name, nargout, copy, line_, false);
+}
+
+std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
+                                            std::span<const Value> args) {
+  if (!handle.is_function()) fail("feval: FUNC must be a string or function handle");
+  const FunctionHandle& h = handle.function();
+  if (h.anonymous) return call_anonymous(handle, nargout, args);
+  if (!is_callable(h.name)) fail("invalid function handle, unable to find function for @" + h.name);
+  return call_function(h.name, nargout, args);
+}
+
+namespace {
+
+// The state of the caller, put back when a call ends however it ends.
+struct CallScope {
+  int& depth;
+  std::unordered_map<std::string, Value>*& vars;
+  std::unordered_map<std::string, Value>* saved_vars;
+  int& line;
+  int saved_line;
+  ~CallScope() {
+    --depth;
+    vars = saved_vars;
+    line = saved_line;
+  }
+};
+
+}  // namespace
+
+std::vector<Value> Interpreter::call_user(const FunctionDef& f, const CodeFile* file, int nargout,
+                                          std::span<const Value> args) {
+  const bool var_in = !f.params.empty() && f.params.back() == "varargin";
+  const std::size_t named_in = f.params.size() - (var_in ? 1 : 0);
+  if (args.size() > named_in && !var_in) fail(f.name + ": function called with too many inputs");
+  const bool var_out = !f.outputs.empty() && f.outputs.back() == "varargout";
+  const std::size_t named_out = f.outputs.size() - (var_out ? 1 : 0);
+  if (static_cast<std::size_t>(nargout) > named_out && !var_out)
+    fail(f.name + ": function called with too many outputs");
+  char here;
+  if (depth_ >= kMaxRecursion ||
+      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room()))
+    fail("max_recursion_depth exceeded");
+
+  Workspace locals;
+  for (std::size_t k = 0; k < named_in && k < args.size(); ++k)
+    if (f.params[k] != "~") locals[f.params[k]] = args[k];
+  if (var_in) {
+    const std::size_t extra = args.size() > named_in ? args.size() - named_in : 0;
+    CellArray rest(1, extra);
+    for (std::size_t k = 0; k < extra; ++k) rest.items[k] = args[named_in + k];
+    locals["varargin"] = Value(std::move(rest));
+  }
+  const Context saved_context = context_;
+  const std::size_t saved_ends = ends_.size();
+  ++depth_;
+  {
+    CallScope scope{depth_, vars_, vars_, line_, line_};
+    vars_ = &locals;
+    context_ = {file, static_cast<int>(args.size()), nargout, true};
+    try {
+      exec_block(f.body);
+    } catch (...) {
+      context_ = saved_context;
+      ends_.resize(saved_ends);
+      throw;
+    }
+    context_ = saved_context;
+    ends_.resize(saved_ends);
+  }
+  std::vector<Value> out;
+  const std::size_t wanted = static_cast<std::size_t>(std::max(nargout, 1));
+  for (std::size_t k = 0; k < wanted && k < named_out; ++k) {
+    auto it = locals.find(f.outputs[k]);
+    if (it == locals.end()) {
+      if (k == 0 && nargout == 0) return out;
+      fail("'" + f.outputs[k] + "' undefined");
+    }
+    out.push_back(std::move(it->second));
+  }
+  if (var_out && out.size() < wanted) {
+    auto it = locals.find("varargout");
+    if (it != locals.end()) {
+      if (!it->second.is_cell()) fail("varargout must be a cell array object");
+      for (const Value& v : it->second.cell().items) {
+        if (out.size() >= wanted) break;
+        out.push_back(v);
+      }
+    }
+    if (out.size() < static_cast<std::size_t>(nargout))
+      fail(f.name + ": function called with too many outputs");
+  }
+  return out;
+}
+
+std::vector<Value> Interpreter::call_anonymous(const Value& handle, int nargout,
+                                               std::span<const Value> args) {
+  const auto& a = static_cast<const Anonymous&>(*handle.function().anonymous);
+  const AnonymousDef& def = a.def();
+  const bool var_in = !def.params.empty() && def.params.back() == "varargin";
+  const std::size_t named_in = def.params.size() - (var_in ? 1 : 0);
+  if (args.size() > named_in && !var_in) fail("@<anonymous>: function called with too many inputs");
+  char here;
+  if (depth_ >= kMaxRecursion ||
+      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room()))
+    fail("max_recursion_depth exceeded");
+  Workspace locals;
+  for (const auto& [name, v] : a.captured()) locals[name] = v;
+  for (std::size_t k = 0; k < named_in && k < args.size(); ++k)
+    if (def.params[k] != "~") locals[def.params[k]] = args[k];
+  if (var_in) {
+    const std::size_t extra = args.size() > named_in ? args.size() - named_in : 0;
+    CellArray rest(1, extra);
+    for (std::size_t k = 0; k < extra; ++k) rest.items[k] = args[named_in + k];
+    locals["varargin"] = Value(std::move(rest));
+  }
+  const Context saved_context = context_;
+  const std::size_t saved_ends = ends_.size();
+  ++depth_;
+  std::vector<Value> out;
+  {
+    CallScope scope{depth_, vars_, vars_, line_, line_};
+    vars_ = &locals;
+    context_ = {nullptr, static_cast<int>(args.size()), nargout, true};
+    try {
+      eval_into(*def.body, out, nargout);
+    } catch (...) {
+      context_ = saved_context;
+      ends_.resize(saved_ends);
+      throw;
+    }
+    context_ = saved_context;
+    ends_.resize(saved_ends);
+  }
+  return out;
 }
 
 }  // namespace psens::cli

@@ -1,10 +1,14 @@
-// The evaluator: runs the statements of a parsed text over one workspace of variables. All
-// arithmetic is the runtime's; every call of a function goes to the host by name, except the
-// few commands that act on the session itself (disp, fprintf, format, who, clear, help,
-// addpath, error, exit, quit).
+// The evaluator: runs the statements of a parsed text over a workspace of variables (one per
+// function call). All arithmetic is the runtime's; a call of a function goes to a user function
+// found on the path, to the host by name, or to one of the functions that act on the session
+// itself (disp, fprintf, format, who, clear, help, addpath, error, feval, cellfun, ...).
 #pragma once
 
 #include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -14,15 +18,32 @@
 
 #include "host/cli/ast.hpp"
 #include "host/cli/display.hpp"
+#include "host/cli/lexer.hpp"
 #include "host/cli/values.hpp"
 #include "host/core/host.hpp"
+#include "host/core/value.hpp"
 
 namespace psens::cli {
+
+using host::Value;
 
 // `exit` and `quit` end the session with this status; it unwinds like an error but is none.
 struct ExitRequest {
   int status = 0;
 };
+
+// A parsed .m file: a script, or a main function with its local functions.
+struct CodeFile {
+  std::string path;
+  std::string source;
+  Block program;                                              // the script, or the definitions
+  std::vector<std::shared_ptr<const FunctionDef>> functions;  // [0] is the main function
+  bool is_script() const { return functions.empty(); }
+  std::shared_ptr<const FunctionDef> local(const std::string& name) const;
+};
+
+// A syntax error in a file that a call or a script run parsed: its place is in the message.
+std::string file_parse_message(const std::string& path, const ParseError& e);
 
 class Interpreter {
  public:
@@ -35,11 +56,15 @@ class Interpreter {
   // ExitRequest.
   void execute(std::string_view text);
   void run(const Block& program);
+  // The value of one expression given as text (str2func's anonymous functions).
+  Value evaluate(const std::string& expression);
 
-  // The workspace.
-  bool is_variable(const std::string& name) const { return vars_.count(name) != 0; }
+  // The workspace of the running call (the session's own one at the top).
+  bool is_variable(const std::string& name) const { return vars_->count(name) != 0; }
+  // The numbers of a variable that holds numbers, text or logicals.
   const Matrix* variable(const std::string& name) const;
-  void set_variable(const std::string& name, Matrix value) { vars_[name] = std::move(value); }
+  const Value* value(const std::string& name) const;
+  void set_variable(const std::string& name, Value value) { (*vars_)[name] = std::move(value); }
   std::vector<std::string> variable_names() const;  // sorted
   void clear_variable(const std::string& name);
 
@@ -52,23 +77,52 @@ class Interpreter {
   // A flag set from a SIGINT handler: a running loop or statement list stops with an error.
   void set_interrupt_flag(volatile std::sig_atomic_t* flag) { interrupt_ = flag; }
 
+  // Folders searched for NAME.m, in order after the current directory (addpath puts its folder
+  // first). The toolbox folder that psens ships comes after the plug-ins.
+  void add_path(const std::string& dir);
+  void set_toolbox_dir(std::string dir) { toolbox_ = std::move(dir); }
+  std::vector<std::string> function_dirs() const;
+  // argv() of a script run as `psens FILE.m ARG...`.
+  void set_argv(std::vector<std::string> args) { argv_ = std::move(args); }
+  const std::vector<std::string>& argv() const { return argv_; }
+
+  // A .m file's parse (cached until the next entry at the top); errors name the file.
+  std::shared_ptr<const CodeFile> load_file(const std::string& path);
+  // Runs a script file in the current workspace.
+  void run_script(const std::string& path);
+  // The user function NAME.m that the path holds, if any (before plug-ins as Octave orders it).
+  std::optional<std::string> user_function_file(const std::string& name);
+
+  // Calls a function by name or through a handle with values.
+  std::vector<Value> call_function(const std::string& name, int nargout,
+                                   std::span<const Value> args);
+  std::vector<Value> call_handle(const Value& handle, int nargout, std::span<const Value> args);
+
   host::Host& host() { return host_; }
   std::ostream& out() { return out_; }
   std::ostream& err() { return err_; }
 
-  // A command of the session: runs with the argument values; it hands back no value.
-  using Command = void (*)(Interpreter& in, const std::vector<Matrix>& args);
+  // A function of the session: runs with the argument values and hands back its results (none
+  // for a command such as disp).
+  using Command = std::vector<Value> (*)(Interpreter& in, int nargout, std::vector<Value>& args);
+
+  // Calls deeper than this fail with a clear error (as max_recursion_depth does).
+  static constexpr int kMaxRecursion = 256;
 
  private:
   enum class Flow { Normal, Break, Continue, Return };
+  using Workspace = std::unordered_map<std::string, Value>;
   struct EndContext {
-    const Matrix* value;
+    const Value* value;
     std::size_t position, count;
   };
-  struct Call {
-    std::vector<Matrix> values;
-    bool produced = true;  // false when the function handed back nothing (a study, a plot)
+  // The call that runs: its file (for local functions) and argument counts.
+  struct Context {
+    const CodeFile* file = nullptr;
+    int nargin = 0, nargout = 0;
+    bool in_function = false;
   };
+  struct Resolved;
 
   Flow exec_block(const Block& block);
   Flow exec(const Stmt& s);
@@ -76,44 +130,76 @@ class Interpreter {
   void exec_assign(const Stmt& s);
   Flow exec_for(const Stmt& s);
   Flow exec_while(const Stmt& s);
+  Flow exec_switch(const Stmt& s);
+  Flow exec_try(const Stmt& s);
   void exec_command(const Stmt& s);
   void check_interrupt();
 
-  Matrix eval(const Expr& e);
+  Value eval(const Expr& e);
+  // Every value an expression stands for: c{:} and s.a of a struct array stand for several.
+  void eval_into(const Expr& e, std::vector<Value>& out, int nargout = 1);
   // The value of an argument, without a copy when it is a variable.
-  const Matrix& eval_ref(const Expr& e, Matrix& scratch);
-  Matrix eval_binary(const Expr& e);
-  Matrix eval_index(const Matrix& value, const std::vector<ExprPtr>& args, std::size_t first);
-  std::vector<Subscript> subscripts(const Matrix& value, const std::vector<ExprPtr>& args,
+  const Value& eval_ref(const Expr& e, Value& scratch);
+  Value eval_binary(const Expr& e);
+  Value eval_matrix(const Expr& e);
+  Value eval_cell(const Expr& e);
+  Value eval_end();
+  Value make_anonymous(const Expr& e);
+  // A postfix chain (x(1).a{2}): the values it stands for.
+  void eval_chain(const Expr& e, std::vector<Value>& out, int nargout);
+  std::vector<Subscript> subscripts(const Value& value, const std::vector<ExprPtr>& args,
                                     std::size_t first);
+  std::string field_name(const Expr& e);
 
-  // Calls a function or command by name with the arguments of an expression.
-  Call call(const std::string& name, int nlhs, const std::vector<ExprPtr>& args, int line);
-  // `command` is the session command of that name, or null for a function of the host.
-  Call call_values(const std::string& name, Command command, int nlhs, const Matrix* const* args,
-                   std::size_t nargs, int line);
-  bool hands_back_nothing(const std::string& name, const Matrix& first);
+  // Assigns `rhs` at the place a chain of accessors names inside `base`.
+  void assign_chain(Value& base, bool exists, const std::vector<Accessor>& chain, std::size_t at,
+                    Value rhs);
+
+  // Calls a function by name with the arguments of an expression.
+  std::vector<Value> call(const std::string& name, int nargout, const std::vector<ExprPtr>& args,
+                          std::size_t first, int line, bool statement = false);
+  std::vector<Value> call_values(const std::string& name, int nargout, std::vector<Value>& args,
+                                 int line, bool statement);
+  std::vector<Value> call_user(const FunctionDef& f, const CodeFile* file, int nargout,
+                               std::span<const Value> args);
+  std::vector<Value> call_anonymous(const Value& handle, int nargout, std::span<const Value> args);
+  bool is_callable(const std::string& name);
+  Resolved resolve(const std::string& name);
   [[noreturn]] void undefined(const std::string& name) const;
+  bool hands_back_nothing(const std::string& name, const Value& first);
 
-  void show(const std::string& name, const Matrix& value);
+  void show(const std::string& name, const Value& value);
 
   host::Host& host_;
   std::ostream& out_;
   std::ostream& err_;
-  std::unordered_map<std::string, Matrix> vars_;
+  Workspace base_;
+  Workspace* vars_ = &base_;
+  Context context_;
+  int depth_ = 0;
   std::vector<EndContext> ends_;
   std::unordered_map<std::string, host::Group> builtin_groups_;  // filled on first need
+  std::vector<std::string> path_;
+  std::string toolbox_;
+  std::vector<std::string> argv_;
+  std::map<std::string, std::shared_ptr<const CodeFile>> files_;
+  std::map<std::string, std::shared_ptr<const FunctionDef>> command_line_functions_;
+  std::unordered_map<std::string, std::optional<std::string>> found_;  // name -> NAME.m
   Format format_ = Format::Short;
   int line_ = 0;
   volatile std::sig_atomic_t* interrupt_ = nullptr;
+  char* stack_top_ = nullptr;
 };
 
-// A command of the session, beside the text `help NAME` shows for it.
+// A function of the session, beside the text `help NAME` shows for it.
 struct CommandEntry {
-  std::string_view name;  // compared by length first: most names are no command
+  std::string_view name;
   Interpreter::Command fn;
   const char* help;
 };
 std::span<const CommandEntry> commands();
+
+// The comment block of a function or script file that `help NAME` shows.
+std::string file_help(const std::string& source);
 
 }  // namespace psens::cli

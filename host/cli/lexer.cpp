@@ -15,9 +15,11 @@ bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0;
 bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
-constexpr std::array<const char*, 14> kKeywords = {
-    "if",    "elseif",   "else",  "end",      "endif",  "for",      "endfor",
-    "while", "endwhile", "break", "continue", "return", "function", "endfunction"};
+constexpr std::array<const char*, 24> kKeywords = {
+    "if",       "elseif",      "else",          "end",    "endif",     "for",
+    "endfor",   "while",       "endwhile",      "break",  "continue",  "return",
+    "function", "endfunction", "switch",        "case",   "otherwise", "endswitch",
+    "try",      "catch",       "end_try_catch", "parfor", "endparfor", "global"};
 
 bool is_keyword(std::string_view word) {
   for (const char* k : kKeywords)
@@ -26,9 +28,18 @@ bool is_keyword(std::string_view word) {
 }
 
 // The operators, longest first so that the longest match wins.
-constexpr std::array<const char*, 26> kOperators = {
-    "==", "~=", "!=", "<=", ">=", "&&", "||", ".*", "./", ".\\", ".^", ".'", "+",
-    "-",  "*",  "/",  "\\", "^",  "<",  ">",  "&",  "|",  "~",   "!",  "=",  ":"};
+constexpr std::array<const char*, 31> kOperators = {
+    "==", "~=", "!=", "<=", ">=", "&&", "||", ".*", "./", ".\\", ".^", ".'", "+=", "-=", "*=", "/=",
+    "+",  "-",  "*",  "/",  "\\", "^",  "<",  ">",  "&",  "|",   "~",  "!",  "=",  ":",  "@"};
+
+// `%{` or `#{` alone on its line opens a block comment, `%}` or `#}` alone closes it.
+bool alone_on_line(std::string_view src, std::size_t at, std::size_t length) {
+  for (std::size_t k = at; k-- > 0 && src[k] != '\n';)
+    if (src[k] != ' ' && src[k] != '\t') return false;
+  for (std::size_t k = at + length; k < src.size() && src[k] != '\n'; ++k)
+    if (src[k] != ' ' && src[k] != '\t' && src[k] != '\r') return false;
+  return true;
+}
 
 std::size_t operator_length(std::string_view at) {
   for (const char* op : kOperators) {
@@ -112,6 +123,20 @@ bool Lexer::skip_blanks() {
       advance();
       skipped = true;
       continued_ = true;
+    } else if ((c == '%' || c == '#') && peek(1) == '{' && alone_on_line(src_, pos_, 2)) {
+      // Block comments nest; each line inside is skipped whole.
+      int open = 0;
+      do {
+        const char d = peek(), e = peek(1);
+        if ((d == '%' || d == '#') && (e == '{' || e == '}') && alone_on_line(src_, pos_, 2))
+          open += e == '{' ? 1 : -1;
+        while (pos_ < src_.size() && peek() != '\n') advance();
+        if (open > 0) {
+          advance();
+          while (is_blank(peek())) advance();
+        }
+      } while (open > 0 && pos_ < src_.size());
+      skipped = true;
     } else if (c == '%' || c == '#') {
       while (pos_ < src_.size() && peek() != '\n') advance();
       skipped = true;
@@ -128,6 +153,7 @@ bool Lexer::value_ended() const {
     case Tok::Ident:
     case Tok::RParen:
     case Tok::RBracket:
+    case Tok::RBrace:
       return true;
     case Tok::Op:
       return prev_text_ == "'" || prev_text_ == ".'";
@@ -140,7 +166,8 @@ bool Lexer::value_ended() const {
 
 bool Lexer::starts_value_in_matrix() const {
   const char c = peek(), d = peek(1);
-  if (is_digit(c) || is_ident_start(c) || c == '\'' || c == '"' || c == '(' || c == '[')
+  if (is_digit(c) || is_ident_start(c) || c == '\'' || c == '"' || c == '(' || c == '[' ||
+      c == '{' || c == '@')
     return true;
   if (c == '.' && is_digit(d)) return true;
   if ((c == '~' || c == '!') && d != '=') return true;
@@ -160,7 +187,9 @@ bool Lexer::command_syntax_follows() const {
   if (c == '\'') return true;
   const std::size_t n = operator_length(src_.substr(p));
   if (n > 0) {
-    if (src_.substr(p, n) == "=") return false;  // an assignment
+    const std::string_view op = src_.substr(p, n);
+    if (op == "=" || (n == 2 && op[1] == '=' && std::strchr("+-*/", op[0]) != nullptr))
+      return false;  // an assignment
     const char after = p + n < src_.size() ? src_[p + n] : '\0';
     // `a - b` is an expression; `hold -on` and `disp -5` are words.
     return !(is_blank(after) || after == '\n' || after == '\0');
@@ -290,7 +319,9 @@ Token Lexer::next() {
   t.line = line_;
   t.col = col_;
   t.space_before = spaced;
-  if (spaced && in_matrix() && value_ended() && starts_value_in_matrix()) {
+  const bool joined = join_;
+  join_ = false;
+  if (spaced && !joined && in_matrix() && value_ended() && starts_value_in_matrix()) {
     t.kind = Tok::Comma;  // a space between two elements
     prev_ = Tok::Comma;
     return t;
@@ -322,6 +353,23 @@ Token Lexer::next() {
     advance();
     brackets_.push_back(c);
     t.kind = c == '(' ? Tok::LParen : Tok::LBracket;
+  } else if (c == '{') {
+    // After a value (and not after a space inside brackets) a brace indexes a cell; elsewhere
+    // it opens a cell array, whose elements spaces separate as in [ ].
+    const bool indexing = value_ended() && !(spaced && in_matrix());
+    advance();
+    brackets_.push_back(indexing ? 'x' : '{');
+    t.kind = Tok::LBrace;
+  } else if (c == '}') {
+    if (brackets_.empty() || (brackets_.back() != '{' && brackets_.back() != 'x'))
+      fail("unbalanced '}'", t.line, t.col);
+    brackets_.pop_back();
+    advance();
+    t.kind = Tok::RBrace;
+  } else if (c == '.' && value_ended() && (is_ident_start(peek(1)) || peek(1) == '(')) {
+    advance();
+    t.kind = Tok::Op;
+    t.text = ".";
   } else if (c == ')' || c == ']') {
     const char open = c == ')' ? '(' : '[';
     if (brackets_.empty() || brackets_.back() != open)

@@ -24,6 +24,8 @@ enum class Tok {
   RParen,
   LBracket,
   RBracket,
+  LBrace,  // '{': a cell array, or a cell index after a value
+  RBrace,
 };
 
 struct Token {
@@ -68,7 +70,11 @@ class Lexer {
   // `x = 1`, `a - b`, `f (1)` or `x`).
   bool command_syntax_follows() const;
 
-  // Brackets currently open ('(' or '['), innermost last.
+  // The next token follows the last one without an element separator, even after a space
+  // inside brackets (the body of `{@(x) x + 1}`).
+  void join_next() { join_ = true; }
+
+  // Brackets currently open ('(', '[', '{' or 'x' for a cell index), innermost last.
   const std::vector<char>& open_brackets() const { return brackets_; }
   // The last thing read was a `...` continuation: the statement goes on on the next line.
   bool continued() const { return continued_; }
@@ -86,7 +92,9 @@ class Lexer {
   Token lex_number(Token t);
   Token lex_string(Token t, char quote);
   bool value_ended() const;  // the previous token ends a value (so ' is a transpose)
-  bool in_matrix() const { return !brackets_.empty() && brackets_.back() == '['; }
+  bool in_matrix() const {
+    return !brackets_.empty() && (brackets_.back() == '[' || brackets_.back() == '{');
+  }
   bool starts_value_in_matrix() const;
 
   std::string_view src_;
@@ -94,6 +102,7 @@ class Lexer {
   int line_ = 1, col_ = 1;
   std::vector<char> brackets_;
   bool continued_ = false;
+  bool join_ = false;
   Tok prev_ = Tok::Newline;
   std::string prev_text_;
 };

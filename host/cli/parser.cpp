@@ -63,7 +63,38 @@ const char* op_text(Op op) {
   return "?";
 }
 
+ExprPtr clone(const Expr& e) {
+  auto c = std::make_unique<Expr>(e.kind, e.line, e.col);
+  c->op = e.op;
+  c->depth = e.depth;
+  c->value = e.value;
+  c->name = e.name;
+  c->anonymous = e.anonymous;
+  for (const ExprPtr& a : e.args) c->args.push_back(clone(*a));
+  for (const auto& row : e.rows) {
+    std::vector<ExprPtr> r;
+    for (const ExprPtr& x : row) r.push_back(clone(*x));
+    c->rows.push_back(std::move(r));
+  }
+  return c;
+}
+
 namespace {
+
+// The names an expression reads, each once, in the order they first appear.
+void names_in(const Expr& e, std::vector<std::string>& names) {
+  if (e.kind == ExprKind::Name || e.kind == ExprKind::NameIndex)
+    if (std::find(names.begin(), names.end(), e.name) == names.end()) names.push_back(e.name);
+  if (e.kind == ExprKind::Anonymous)
+    for (const std::string& n : e.anonymous->names)
+      if (std::find(e.anonymous->params.begin(), e.anonymous->params.end(), n) ==
+              e.anonymous->params.end() &&
+          std::find(names.begin(), names.end(), n) == names.end())
+        names.push_back(n);
+  for (const ExprPtr& a : e.args) names_in(*a, names);
+  for (const auto& row : e.rows)
+    for (const ExprPtr& x : row) names_in(*x, names);
+}
 
 // MATLAB's priorities, low to high. Equal left and right make an operator left-associative;
 // power is left-associative too (2^3^2 is 64) and binds tighter than a prefix minus, so -2^2 is
@@ -145,6 +176,10 @@ class Parser {
         return "'['";
       case Tok::RBracket:
         return "']'";
+      case Tok::LBrace:
+        return "'{'";
+      case Tok::RBrace:
+        return "'}'";
       default:
         return "'" + shown_token(t.text) + "'";
     }
@@ -201,7 +236,8 @@ class Parser {
   }
   static bool is_block_end(const std::string& k) {
     return k == "end" || k == "endif" || k == "endfor" || k == "endwhile" || k == "else" ||
-           k == "elseif" || k == "endfunction";
+           k == "elseif" || k == "endfunction" || k == "case" || k == "otherwise" ||
+           k == "endswitch" || k == "catch" || k == "end_try_catch" || k == "endparfor";
   }
 
   // The end of a statement: ';' silences it; ',' or a newline lets it show its value.
@@ -233,12 +269,26 @@ class Parser {
     ExprPtr e = expression();
     if (is_op("=")) {
       // assignment := target '=' expression
-      if (e->kind != ExprKind::Name && e->kind != ExprKind::NameIndex)
-        error_here("the left side of '=' must be a variable or an indexed variable");
-      advance();
       auto s = std::make_unique<Stmt>(StmtKind::Assign, line, col);
       s->targets.push_back(target_of(std::move(e)));
+      advance();
       s->expr = expression();
+      finish(*s);
+      return s;
+    }
+    if (is_op("+=") || is_op("-=") || is_op("*=") || is_op("/=")) {
+      // compound := target ('+=' | '-=' | '*=' | '/=') expression, as target = target op (expr)
+      const char c = cur_.text[0];
+      auto s = std::make_unique<Stmt>(StmtKind::Assign, line, col);
+      s->compound = true;
+      s->op = c == '+' ? Op::Add : c == '-' ? Op::Sub : c == '*' ? Op::Mul : Op::Div;
+      advance();
+      auto read = std::make_unique<Expr>(ExprKind::Binary, line, col);
+      read->op = s->op;
+      read->args.push_back(clone(*e));
+      s->targets.push_back(target_of(std::move(e)));
+      read->args.push_back(expression());
+      s->expr = bounded(std::move(read));
       finish(*s);
       return s;
     }
@@ -248,17 +298,46 @@ class Parser {
     return s;
   }
 
+  // A place to assign to, from the expression that names it.
   Target target_of(ExprPtr e) {
     Target t;
-    t.name = e->name;
     t.line = e->line;
     t.col = e->col;
-    if (e->kind == ExprKind::NameIndex) {
-      t.indexed = true;
-      t.index = std::move(e->args);
-    }
+    chain_of(std::move(e), t);
     assigned_.insert(t.name);
     return t;
+  }
+  void chain_of(ExprPtr e, Target& t) {
+    auto rest = [](std::vector<ExprPtr>& args) {
+      return std::vector<ExprPtr>(std::make_move_iterator(args.begin() + 1),
+                                  std::make_move_iterator(args.end()));
+    };
+    switch (e->kind) {
+      case ExprKind::Name:
+        t.name = e->name;
+        return;
+      case ExprKind::NameIndex:
+        t.name = e->name;
+        t.chain.push_back({Accessor::Paren, std::move(e->args), {}});
+        return;
+      case ExprKind::Index:
+      case ExprKind::CellIndex: {
+        chain_of(std::move(e->args[0]), t);
+        const auto kind = e->kind == ExprKind::Index ? Accessor::Paren : Accessor::Brace;
+        t.chain.push_back({kind, rest(e->args), {}});
+        return;
+      }
+      case ExprKind::Field:
+        chain_of(std::move(e->args[0]), t);
+        t.chain.push_back({Accessor::Field, {}, e->name});
+        return;
+      case ExprKind::DynField:
+        chain_of(std::move(e->args[0]), t);
+        t.chain.push_back({Accessor::DynField, rest(e->args), {}});
+        return;
+      default:
+        error_here("the left side of '=' must be a variable or an indexed variable");
+    }
   }
 
   // Looks past the brackets for '=': `[a, b] = f(x)` assigns, `[a, b]` is a matrix.
@@ -270,8 +349,8 @@ class Parser {
     try {
       Token t = ahead_ ? *ahead_ : lex_.next();
       for (;;) {
-        if (t.kind == Tok::LBracket || t.kind == Tok::LParen) ++depth;
-        if (t.kind == Tok::RBracket || t.kind == Tok::RParen) {
+        if (t.kind == Tok::LBracket || t.kind == Tok::LParen || t.kind == Tok::LBrace) ++depth;
+        if (t.kind == Tok::RBracket || t.kind == Tok::RParen || t.kind == Tok::RBrace) {
           if (depth == 0) {
             const Token after = lex_.next();
             result = after.kind == Tok::Op && after.text == "=";
@@ -303,10 +382,7 @@ class Parser {
         advance();
         s->targets.push_back(std::move(t));
       } else if (cur_.kind == Tok::Ident) {
-        ExprPtr e = postfix(name());
-        if (e->kind != ExprKind::Name && e->kind != ExprKind::NameIndex)
-          error_here("expected a variable name");
-        s->targets.push_back(target_of(std::move(e)));
+        s->targets.push_back(target_of(postfix(name())));
       } else {
         error_here("expected a variable name, found " + describe(cur_));
       }
@@ -331,8 +407,9 @@ class Parser {
     if (k == "if") return if_statement();
     if (k == "for") return for_statement();
     if (k == "while") return while_statement();
-    if (k == "function" || k == "endfunction")
-      error_here("function definitions are not supported at the command line; write a plug-in");
+    if (k == "function") return function_definition();
+    if (k == "switch") return switch_statement();
+    if (k == "try") return try_statement();
     if (k == "break" || k == "continue" || k == "return") {
       if (k != "return" && loops_ == 0) error_here("'" + k + "' outside a loop");
       auto s = std::make_unique<Stmt>(k == "break"      ? StmtKind::Break
@@ -350,6 +427,124 @@ class Parser {
     if (!(is_keyword("end") || is_keyword(own_end)))
       error_here(std::string("expected 'end', found ") + describe(cur_));
     advance();
+  }
+
+  // function := 'function' [ outputs '=' ] NAME [ '(' params ')' ] body
+  //             [ 'end' | 'endfunction' ]   (a file may leave its functions open)
+  // outputs := NAME | '[' NAME { ',' NAME } ']'
+  StmtPtr function_definition() {
+    auto s = std::make_unique<Stmt>(StmtKind::Function, cur_.line, cur_.col);
+    auto f = std::make_shared<FunctionDef>();
+    f->line = cur_.line;
+    ++blocks_;
+    advance();
+    if (cur_.kind == Tok::LBracket) {
+      advance();
+      while (cur_.kind != Tok::RBracket) {
+        if (cur_.kind != Tok::Ident) error_here("expected an output name, found " + describe(cur_));
+        f->outputs.push_back(cur_.text);
+        advance();
+        if (cur_.kind == Tok::Comma) advance();
+      }
+      advance();
+      if (!is_op("=")) error_here("expected '=' after the outputs");
+      advance();
+    }
+    if (cur_.kind != Tok::Ident) error_here("expected the function name, found " + describe(cur_));
+    f->name = cur_.text;
+    advance();
+    if (f->outputs.empty() && is_op("=")) {
+      f->outputs.push_back(f->name);
+      advance();
+      if (cur_.kind != Tok::Ident)
+        error_here("expected the function name, found " + describe(cur_));
+      f->name = cur_.text;
+      advance();
+    }
+    if (cur_.kind == Tok::LParen) {
+      advance();
+      while (cur_.kind != Tok::RParen) {
+        if (is_op("~")) {
+          f->params.push_back("~");
+        } else if (cur_.kind == Tok::Ident) {
+          f->params.push_back(cur_.text);
+        } else {
+          error_here("expected a parameter name, found " + describe(cur_));
+        }
+        advance();
+        if (cur_.kind == Tok::Comma) {
+          advance();
+        } else if (cur_.kind != Tok::RParen) {
+          error_here("expected ',' or ')', found " + describe(cur_));
+        }
+      }
+      advance();
+    }
+    const std::set<std::string> outer = std::move(assigned_);
+    assigned_ = std::set<std::string>(f->params.begin(), f->params.end());
+    const int loops = loops_;
+    loops_ = 0;
+    f->body = statements({"end", "endfunction", "function"});
+    loops_ = loops;
+    assigned_ = outer;
+    if (is_keyword("end") || is_keyword("endfunction")) advance();
+    --blocks_;
+    if (cur_.kind == Tok::Semicolon || cur_.kind == Tok::Comma || cur_.kind == Tok::Newline)
+      advance();
+    s->function = std::move(f);
+    return s;
+  }
+
+  // switch := 'switch' expr { 'case' expr body } [ 'otherwise' body ] 'end'
+  StmtPtr switch_statement() {
+    auto s = std::make_unique<Stmt>(StmtKind::Switch, cur_.line, cur_.col);
+    ++blocks_;
+    advance();
+    s->expr = expression();
+    while (cur_.kind == Tok::Newline || cur_.kind == Tok::Semicolon || cur_.kind == Tok::Comma)
+      advance();
+    while (is_keyword("case")) {
+      advance();
+      ExprPtr value = expression();
+      Block body = statements({"case", "otherwise", "end", "endswitch"});
+      s->clauses.emplace_back(std::move(value), std::move(body));
+    }
+    if (is_keyword("otherwise")) {
+      advance();
+      s->body = statements({"end", "endswitch"});
+    }
+    end_block("endswitch");
+    --blocks_;
+    finish(*s);
+    return s;
+  }
+
+  // try := 'try' body 'catch' [ NAME ] body 'end'   (NAME on the line of 'catch')
+  StmtPtr try_statement() {
+    auto s = std::make_unique<Stmt>(StmtKind::Try, cur_.line, cur_.col);
+    ++blocks_;
+    advance();
+    s->body = statements({"catch", "end", "end_try_catch"});
+    Block handler;
+    if (is_keyword("catch")) {
+      const int line = cur_.line;
+      advance();
+      if (cur_.kind == Tok::Ident && cur_.line == line) {
+        const Token& after = peek_next();
+        if (after.kind == Tok::Newline || after.kind == Tok::Semicolon ||
+            after.kind == Tok::Comma || after.kind == Tok::End) {
+          s->name = cur_.text;
+          assigned_.insert(s->name);
+          advance();
+        }
+      }
+      handler = statements({"end", "end_try_catch"});
+    }
+    s->clauses.emplace_back(nullptr, std::move(handler));
+    end_block("end_try_catch");
+    --blocks_;
+    finish(*s);
+    return s;
   }
 
   // if := 'if' expr body { 'elseif' expr body } [ 'else' body ] 'end'
@@ -464,7 +659,7 @@ class Parser {
   bool colon_ends_subscript() {
     if (subscripts_ == 0) return false;
     const Token& n = peek_next();
-    return n.kind == Tok::Comma || n.kind == Tok::RParen;
+    return n.kind == Tok::Comma || n.kind == Tok::RParen || n.kind == Tok::RBrace;
   }
 
   ExprPtr name() {
@@ -481,6 +676,7 @@ class Parser {
         auto e = std::make_unique<Expr>(ExprKind::Number, cur_.line, cur_.col);
         e->value =
             cur_.imaginary ? Matrix::scalar(cplx(0.0, cur_.number)) : Matrix::scalar(cur_.number);
+        e->name = cur_.text + (cur_.imaginary ? "i" : "");
         advance();
         return e;
       }
@@ -496,10 +692,16 @@ class Parser {
         advance();
         ExprPtr e = expression();
         expect(Tok::RParen, "')'");
+        e->parens = true;
         return e;
       }
       case Tok::LBracket:
         return matrix();
+      case Tok::LBrace:
+        return matrix();
+      case Tok::Op:
+        if (cur_.text == "@") return handle();
+        break;
       case Tok::Keyword:
         if (cur_.text == "end" && subscripts_ > 0) {
           auto e = std::make_unique<Expr>(ExprKind::End, cur_.line, cur_.col);
@@ -516,7 +718,67 @@ class Parser {
     unexpected();
   }
 
-  // postfix := primary { '(' args ')' | "'" | ".'" }
+  // handle := '@' NAME | '@' '(' [ NAME { ',' NAME } ] ')' expr
+  ExprPtr handle() {
+    const int line = cur_.line, col = cur_.col;
+    advance();
+    if (cur_.kind == Tok::Ident) {
+      auto e = std::make_unique<Expr>(ExprKind::Handle, line, col);
+      e->name = cur_.text;
+      advance();
+      return e;
+    }
+    if (cur_.kind != Tok::LParen) error_here("expected a function name or '(' after '@'");
+    auto def = std::make_shared<AnonymousDef>();
+    advance();
+    while (cur_.kind != Tok::RParen) {
+      if (cur_.kind == Tok::Ident || is_op("~")) {
+        def->params.push_back(cur_.text);
+      } else {
+        error_here("expected a parameter name, found " + describe(cur_));
+      }
+      advance();
+      if (cur_.kind == Tok::Comma) {
+        advance();
+      } else if (cur_.kind != Tok::RParen) {
+        error_here("expected ',' or ')', found " + describe(cur_));
+      }
+    }
+    // The body follows the parameters even across a space inside brackets.
+    lex_.join_next();
+    advance();
+    const int subscripts = subscripts_;
+    subscripts_ = 0;
+    def->body = expression();
+    subscripts_ = subscripts;
+    names_in(*def->body, def->names);
+    auto e = std::make_unique<Expr>(ExprKind::Anonymous, line, col);
+    e->anonymous = std::move(def);
+    return e;
+  }
+
+  // Subscripts up to the closing token: expr or a lone ':' between commas.
+  void subscript_list(Expr& ix, Tok close) {
+    ++subscripts_;
+    if (cur_.kind != close) {
+      for (;;) {
+        if (is_op(":") && colon_ends_subscript()) {
+          ix.args.push_back(std::make_unique<Expr>(ExprKind::Colon, cur_.line, cur_.col));
+          advance();
+        } else {
+          ix.args.push_back(expression());
+        }
+        if (cur_.kind == Tok::Comma) {
+          advance();
+          continue;
+        }
+        break;
+      }
+    }
+    --subscripts_;
+  }
+
+  // postfix := primary { '(' args ')' | '{' args '}' | '.' NAME | '.(' expr ')' | "'" | ".'" }
   ExprPtr postfix(ExprPtr e) {
     for (;;) {
       if (cur_.kind == Tok::LParen) {
@@ -527,25 +789,35 @@ class Parser {
         else
           ix->args.push_back(std::move(e));
         advance();
-        ++subscripts_;
-        if (cur_.kind != Tok::RParen) {
-          for (;;) {
-            if (is_op(":") && colon_ends_subscript()) {
-              ix->args.push_back(std::make_unique<Expr>(ExprKind::Colon, cur_.line, cur_.col));
-              advance();
-            } else {
-              ix->args.push_back(expression());
-            }
-            if (cur_.kind == Tok::Comma) {
-              advance();
-              continue;
-            }
-            break;
-          }
-        }
-        --subscripts_;
+        subscript_list(*ix, Tok::RParen);
         expect(Tok::RParen, "',' or ')'");
         e = bounded(std::move(ix));
+      } else if (cur_.kind == Tok::LBrace) {
+        auto ix = std::make_unique<Expr>(ExprKind::CellIndex, e->line, e->col);
+        ix->args.push_back(std::move(e));
+        advance();
+        subscript_list(*ix, Tok::RBrace);
+        expect(Tok::RBrace, "',' or '}'");
+        e = bounded(std::move(ix));
+      } else if (is_op(".")) {
+        advance();
+        if (cur_.kind == Tok::Ident || cur_.kind == Tok::Keyword) {
+          auto f = std::make_unique<Expr>(ExprKind::Field, e->line, e->col);
+          f->name = cur_.text;
+          f->args.push_back(std::move(e));
+          advance();
+          e = bounded(std::move(f));
+        } else {
+          auto f = std::make_unique<Expr>(ExprKind::DynField, e->line, e->col);
+          f->args.push_back(std::move(e));
+          expect(Tok::LParen, "'(' or a field name");
+          const int subscripts = subscripts_;
+          subscripts_ = 0;
+          f->args.push_back(expression());
+          subscripts_ = subscripts;
+          expect(Tok::RParen, "')'");
+          e = bounded(std::move(f));
+        }
       } else if (is_op("'") || is_op(".'")) {
         auto t = std::make_unique<Expr>(ExprKind::Postfix, cur_.line, cur_.col);
         t->op = is_op("'") ? Op::CTranspose : Op::Transpose;
@@ -559,12 +831,15 @@ class Parser {
   }
 
   // matrix := '[' { row (';' | NEWLINE) } ']';  row := expr { ',' expr }
+  // cell := '{' { row (';' | NEWLINE) } '}'
   ExprPtr matrix() {
-    auto e = std::make_unique<Expr>(ExprKind::Matrix, cur_.line, cur_.col);
+    const bool cell = cur_.kind == Tok::LBrace;
+    const Tok close = cell ? Tok::RBrace : Tok::RBracket;
+    auto e = std::make_unique<Expr>(cell ? ExprKind::Cell : ExprKind::Matrix, cur_.line, cur_.col);
     advance();
     std::vector<ExprPtr> row;
     for (;;) {
-      if (cur_.kind == Tok::RBracket) break;
+      if (cur_.kind == close) break;
       if (cur_.kind == Tok::Semicolon) {
         if (!row.empty()) e->rows.push_back(std::move(row));
         row.clear();
@@ -578,8 +853,9 @@ class Parser {
         continue;
       }
       row.push_back(expression());
-      if (cur_.kind != Tok::Comma && cur_.kind != Tok::Semicolon && cur_.kind != Tok::RBracket)
-        error_here("expected ',', ';' or ']', found " + describe(cur_));
+      if (cur_.kind != Tok::Comma && cur_.kind != Tok::Semicolon && cur_.kind != close)
+        error_here(std::string("expected ',', ';' or '") + (cell ? "}" : "]") + "', found " +
+                   describe(cur_));
     }
     if (!row.empty()) e->rows.push_back(std::move(row));
     advance();

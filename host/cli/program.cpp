@@ -93,6 +93,31 @@ std::optional<std::size_t> size_of(const std::string& text) {
   return static_cast<std::size_t>(bytes);
 }
 
+// The toolbox of .m functions that psens ships: beside the program in the build tree, under
+// share/psens in the install tree.
+std::string toolbox_dir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  for (const auto& dir : {exe.parent_path() / "toolbox",
+                          exe.parent_path().parent_path() / "share" / "psens" / "toolbox"})
+    if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal().string();
+  return "";
+}
+
+// Why a figure could not be written to `path` (empty when it could): its format and folder.
+std::string output_problem(const std::string& path) {
+  if (!host::graphics::format_of(path))
+    return "the figure format must be .png, .svg, .pdf or .json";
+  std::error_code ec;
+  const auto folder = std::filesystem::absolute(path, ec).parent_path();
+  if (!std::filesystem::is_directory(folder, ec)) return "no folder " + folder.string();
+  if (access(folder.c_str(), W_OK) != 0)
+    return "the folder " + folder.string() + " is not writable";
+  if (std::filesystem::is_directory(path, ec)) return "is a folder";
+  return "";
+}
+
 }  // namespace
 
 int write_figure_at_end(host::Host& host, const std::string& output, int status,
@@ -121,6 +146,7 @@ int run_program(int argc, char** argv) {
   CLI::App app{kDescription, "psens"};
   std::string eval_text, file, output;
   std::vector<std::string> paths;
+  bool interactive = false;
   auto* eval_opt =
       app.add_option("-e,--eval", eval_text, "run STATEMENTS and exit")->type_name("STATEMENTS");
   app.add_option("file", file, "a script to run (FILE.m)")->type_name("FILE");
@@ -141,6 +167,10 @@ int run_program(int argc, char** argv) {
                  "refuse a matrix larger than SIZE (1G, 512M, ...; default: the memory the "
                  "machine has available)")
       ->type_name("SIZE");
+  app.add_flag("-i,--interactive", interactive,
+               "read statements as at the prompt even from a pipe (an error does not end the run)");
+  // Everything after the script's name is the script's own (argv()).
+  app.prefix_command();
   app.set_version_flag("--version", "psens " PSENS_VERSION);
   app.footer(kExamples);
   try {
@@ -149,6 +179,11 @@ int run_program(int argc, char** argv) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     std::cerr << "error: " << e.what() << "\n(psens --help lists the options)\n";
     return 1;
+  }
+  std::vector<std::string> script_args = app.remaining();
+  if (file.empty() && !script_args.empty()) {
+    file = script_args.front();
+    script_args.erase(script_args.begin());
   }
   if (eval_opt->count() > 0 && !file.empty()) {
     std::cerr << "error: give either -e STATEMENTS or a script FILE, not both\n";
@@ -171,6 +206,14 @@ int run_program(int argc, char** argv) {
   set_allocation_ceiling(ceiling);    // the command line's copy of the runtime
   host::set_memory_ceiling(ceiling);  // and the host library's
 
+  // A figure that cannot be written is refused before anything runs.
+  if (!output.empty()) {
+    if (const std::string problem = output_problem(output); !problem.empty()) {
+      std::cerr << "error: -o " << output << ": " << problem << "\n";
+      return 1;
+    }
+  }
+
   // Ctrl-C ends the running statement with an error in every mode.
   struct sigaction action {};
   action.sa_handler = on_interrupt;
@@ -187,7 +230,14 @@ int run_program(int argc, char** argv) {
   }
 
   Session session(host, std::cout, std::cerr);
-  session.interpreter().set_interrupt_flag(&g_interrupted);
+  Interpreter& interp = session.interpreter();
+  interp.set_interrupt_flag(&g_interrupted);
+  interp.set_toolbox_dir(toolbox_dir());
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    std::error_code ec;
+    interp.add_path(std::filesystem::absolute(*it, ec).lexically_normal().string());
+  }
+  interp.set_argv(script_args);
   session.set_finish(
       [&](int status) { return write_figure_at_end(host, output, status, std::cerr); });
   if (eval_opt->count() > 0) return session.run_eval(eval_text);
@@ -209,8 +259,10 @@ int run_program(int argc, char** argv) {
     std::cout << "\n";
     return status;
   }
+  // Piped statements stop at the first error, as a script does, unless -i asks for the
+  // prompt's behaviour.
   auto reader = stream_reader(std::cin, nullptr);
-  return session.run_interactive(*reader);
+  return session.run_interactive(*reader, !interactive);
 }
 
 }  // namespace psens::cli

@@ -126,7 +126,7 @@ int Session::run_file(const std::string& path) {
   return finish(end_status(ok));
 }
 
-int Session::run_interactive(LineReader& reader) {
+int Session::run_interactive(LineReader& reader, bool stop_at_error) {
   std::string pending;  // an entry that goes on over several lines
   for (;;) {
     out_.flush();
@@ -134,7 +134,7 @@ int Session::run_interactive(LineReader& reader) {
     if (!line) {
       if (!pending.empty()) {
         // The input ended inside an unfinished entry: say what is missing.
-        run_text(pending, "");
+        if (!run_text(pending, "") && stop_at_error) return finish(1);
       }
       break;
     }
@@ -150,6 +150,7 @@ int Session::run_interactive(LineReader& reader) {
     } catch (const ParseError& e) {
       if (e.incomplete) continue;  // a matrix or a block that goes on on the next line
       report_parse_error(e, pending, "");
+      if (stop_at_error) return finish(1);
       pending.clear();
       continue;
     }
@@ -159,6 +160,7 @@ int Session::run_interactive(LineReader& reader) {
       interp_.run(program);
     } catch (const host::Error& e) {
       report_error(e.message);
+      if (stop_at_error) return finish(1);
     } catch (const ExitRequest& x) {
       return finish(x.status);
     }

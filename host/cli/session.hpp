@@ -43,7 +43,8 @@ class Session {
 
   int run_eval(std::string_view text);
   int run_file(const std::string& path);
-  int run_interactive(LineReader& reader);
+  // `stop_at_error`: the first error ends the run with status 1 (statements piped in).
+  int run_interactive(LineReader& reader, bool stop_at_error = false);
 
   // Runs when a mode ends (also after an error or exit): the figure output hooks in here.
   // It may return a changed exit status.

@@ -3,21 +3,30 @@
 // functions and registers the table whole.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "host/core/host.hpp"
 
 namespace psens::host {
 
-struct BuiltinEntry {
+template <class Fn>
+struct BasicBuiltinEntry {
   const char* name;
-  Builtin fn;
+  Fn fn;
   const char* help;
 };
+using BuiltinEntry = BasicBuiltinEntry<Builtin>;            // over matrices
+using ValueBuiltinEntry = BasicBuiltinEntry<ValueBuiltin>;  // over the language's values
 
 // Adds every entry of `table` to the host's function table, in `group` of the help index.
-inline void add_builtins(Host& host, Group group, std::span<const BuiltinEntry> table) {
-  for (const BuiltinEntry& e : table) host.add_builtin(e.name, e.fn, group, e.help);
+template <class Fn>
+void add_builtins(Host& host, Group group, std::span<const BasicBuiltinEntry<Fn>> table) {
+  for (const BasicBuiltinEntry<Fn>& e : table) host.add_builtin(e.name, e.fn, group, e.help);
+}
+template <class Fn, std::size_t N>
+void add_builtins(Host& host, Group group, const BasicBuiltinEntry<Fn> (&table)[N]) {
+  add_builtins(host, group, std::span<const BasicBuiltinEntry<Fn>>(table));
 }
 
 }  // namespace psens::host

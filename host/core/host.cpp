@@ -18,10 +18,9 @@ namespace psens::host {
 
 namespace {
 
-// The host library is linked by the program, never loaded later, so its thread-local values can
-// take the initial-exec model: a plain offset from the thread pointer, no call per access.
-#define PSENS_TLS thread_local __attribute__((tls_model("initial-exec")))
-PSENS_TLS Host* g_active = nullptr;
+// Plain thread-local values: the initial-exec model would put them in the static TLS block, which
+// has no room for them when an interpreter loads the host library later (the Python module).
+thread_local Host* g_active = nullptr;
 
 // Every argument and result of every call by name is an mxArray box; a small free list per thread
 // keeps making and destroying them off the allocator. The sanitizer build keeps none, so that a
@@ -31,9 +30,8 @@ constexpr int kFreeBoxes = 0;
 #else
 constexpr int kFreeBoxes = 256;
 #endif
-PSENS_TLS mxArray* g_free_boxes[kFreeBoxes > 0 ? kFreeBoxes : 1];
-PSENS_TLS int g_free_box_count = 0;
-#undef PSENS_TLS
+thread_local mxArray* g_free_boxes[kFreeBoxes > 0 ? kFreeBoxes : 1];
+thread_local int g_free_box_count = 0;
 
 mxArray* new_box(Matrix&& value) {
   if (g_free_box_count > 0) {
@@ -239,12 +237,22 @@ struct Host::Function {
   std::unique_ptr<Plugin> plugin;
 };
 
+namespace {
+std::vector<void (*)(Host&)>& rooms() {
+  static std::vector<void (*)(Host&)> all;
+  return all;
+}
+}  // namespace
+
+BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
+
 Host::Host(std::vector<std::string> plugin_dirs)
     : plugin_dirs_(std::move(plugin_dirs)), figure_(std::make_unique<graphics::Figure>()) {
   // Long operations of the runtime (a big matrix product) stop at a Ctrl-C too.
   set_interrupt_poll(check_interrupt);
   add_math_builtins(*this);
   add_graphics_builtins(*this);
+  for (auto add : rooms()) add(*this);
 }
 
 Host::~Host() = default;

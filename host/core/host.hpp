@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +33,7 @@ namespace psens::host {
 // plug-in can swallow it by accident.
 struct Error {
   std::string message;
+  std::string identifier;  // "component:what" when the raiser gave one (error(id, ...))
 };
 
 [[noreturn]] void fail(std::string message);
@@ -39,7 +43,18 @@ class Host;
 // A built-in: nlhs outputs requested (out holds max(nlhs, 1) slots), nrhs inputs.
 using Builtin = void (*)(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]);
 
-enum class Group : std::uint8_t { Strain, Sensor, Studies, Builtins, Graphics, Plugin };
+enum class Group : std::uint8_t {
+  Strain,
+  Sensor,
+  Studies,
+  Builtins,
+  Numbers,
+  Text,
+  Files,
+  Solvers,
+  Graphics,
+  Plugin
+};
 
 struct FunctionInfo {
   std::string name;
@@ -97,6 +112,23 @@ class Host {
   graphics::Figure& figure() { return *figure_; }
   const graphics::Figure& figure() const { return *figure_; }
 
+  // Where built-ins write what they show (toc, warnings): the session's streams once it sets them.
+  std::ostream& out() { return *out_; }
+  std::ostream& err() { return *err_; }
+  void set_streams(std::ostream& out, std::ostream& err) {
+    out_ = &out;
+    err_ = &err;
+  }
+
+  // State a room of built-ins keeps per host (the random generator, the open files, the figures),
+  // made on first use and freed with the host, so that two hosts never share it.
+  template <class T>
+  T& state() {
+    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // Makes this host the one that mexCallMATLAB reaches while the scope lives.
   class Scope {
    public:
@@ -147,6 +179,16 @@ class Host {
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
   std::unique_ptr<graphics::Figure> figure_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  std::ostream* out_ = &std::cout;
+  std::ostream* err_ = &std::cerr;
+};
+
+// The rooms of built-ins above the core (host/lib, host/graphics) add their registration here
+// when the host library loads, with a static BuiltinRoom; every new host then registers them, and
+// the core needs to know none of them.
+struct BuiltinRoom {
+  explicit BuiltinRoom(void (*add)(Host&));
 };
 
 // Asks the running command to stop: the next call by name raises "Interrupted." instead of

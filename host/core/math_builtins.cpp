@@ -1,11 +1,11 @@
 // The host's elementary functions and its polynomial root finder.
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
 #include <type_traits>
 #include <utility>
-#include <algorithm>
 
 #include "host/core/balance.hpp"
 #include "host/core/builtin_table.hpp"
@@ -54,14 +54,14 @@ bool everywhere(double) { return true; }
 bool not_negative(double v) { return !(v < 0); }
 
 // One small functor per elementary function serves double and complex alike.
-#define PSENS_FUNCTOR(Type, fn)                 \
-  struct Type {                                 \
-    static constexpr const char* name = #fn;    \
-    template <class T>                          \
-    T operator()(T x) const {                   \
-      using std::fn;                            \
-      return fn(x);                             \
-    }                                           \
+#define PSENS_FUNCTOR(Type, fn)              \
+  struct Type {                              \
+    static constexpr const char* name = #fn; \
+    template <class T>                       \
+    T operator()(T x) const {                \
+      using std::fn;                         \
+      return fn(x);                          \
+    }                                        \
   };
 PSENS_FUNCTOR(Cos, cos)
 PSENS_FUNCTOR(Sin, sin)
@@ -71,7 +71,14 @@ PSENS_FUNCTOR(Tanh, tanh)
 PSENS_FUNCTOR(Exp, exp)
 PSENS_FUNCTOR(Sqrt, sqrt)
 PSENS_FUNCTOR(Log, log)
+PSENS_FUNCTOR(Log10, log10)
 #undef PSENS_FUNCTOR
+
+struct Log2 {
+  static constexpr const char* name = "log2";
+  double operator()(double x) const { return std::log2(x); }
+  cplx operator()(cplx z) const { return std::log(z) / std::log(2.0); }
+};
 
 template <class F, bool (*Domain)(double) = everywhere>
 void elementary(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
@@ -80,13 +87,11 @@ void elementary(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[
   out[0] = map(*in[0], F{}, F{}, Domain);
 }
 
-
 // Finite coefficients can still overflow in the companion matrix (a tiny leading coefficient);
 // the eigenvalue iteration must never see a non-finite matrix.
 template <class M>
 void require_finite(const M& comp) {
-  if (!comp.allFinite())
-    fail("roots: the coefficients span too wide a range; the roots overflow.");
+  if (!comp.allFinite()) fail("roots: the coefficients span too wide a range; the roots overflow.");
 }
 
 constexpr const char* kNoConvergence = "roots: the eigenvalue iteration did not converge.";
@@ -221,8 +226,14 @@ void add_math_builtins(Host& host) {
       {"sinh", elementary<Sinh>, "y = sinh(x)  hyperbolic sine of each element"},
       {"tanh", elementary<Tanh>, "y = tanh(x)  hyperbolic tangent of each element"},
       {"exp", elementary<Exp>, "y = exp(x)  exponential of each element"},
-      {"log", elementary<Log, not_negative>, "y = log(x)  natural logarithm of each element; complex for x < 0"},
-      {"sqrt", elementary<Sqrt, not_negative>, "y = sqrt(x)  square root of each element; complex for x < 0"},
+      {"log", elementary<Log, not_negative>,
+       "y = log(x)  natural logarithm of each element; complex for x < 0"},
+      {"log10", elementary<Log10, not_negative>,
+       "y = log10(x)  base-10 logarithm of each element; complex for x < 0"},
+      {"log2", elementary<Log2, not_negative>,
+       "y = log2(x)  base-2 logarithm of each element; complex for x < 0"},
+      {"sqrt", elementary<Sqrt, not_negative>,
+       "y = sqrt(x)  square root of each element; complex for x < 0"},
       {"roots", builtin_roots,
        "r = roots(c)  roots of the polynomial c(1)*x^(n-1) + ... + c(n), as a column"},
   };

@@ -53,7 +53,9 @@ function errors_test ()
   catch
   end
   check_near ('bridge_signal after an error', good (), before, 0);
-  check_near ('disk_linear_field after an error', disk_linear_field (1e5, 0, 20e-6, 1e-3), -5.794375e-4, 1e-12);
+  [~, reference] = reference_cases ({'disk_linear_field'});
+  centre = reference{strcmp (reference(:, 1), 'disk_linear_field centre'), 3};
+  check_near ('disk_linear_field after an error', disk_linear_field (1e5, 0, 20e-6, 1e-3), centre{1}, 1e-12);
   check_true ('the last error is the plug-in''s', strcmp (lasterr (), 'Inner matrix dimensions must agree. (operator *: 1x2 and 1x2)'));
 
   % Nothing leaks when an error unwinds nested calls: each failing call below holds some tens of

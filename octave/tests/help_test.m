@@ -1,9 +1,10 @@
 function help_test ()
   % Octave's help of every plug-in is the text psens shows for it, and a call of the name still
   % runs the plug-in, not the help file beside it.
-  names = {'disk_linear_field', 'disk_membrane_field', 'panel_linear_field', ...
-           'panel_membrane_field', 'panel_membrane_field_b', 'piezo', 'bridge_signal', ...
-           'disk_profile_plot', 'panel_profile_plot', 'opt', 'linearity_sweep'};
+  % Every MEX file beside disk_linear_field's.
+  files = dir (fullfile (fileparts (which ('disk_linear_field')), '*.mex'));
+  names = regexprep ({files.name}, '\.mex$', '');
+  check_true ('the MEX files are found', ! isempty (names));
   for k = 1:numel (names)
     name = names{k};
     [status, theirs] = psens_script (sprintf ('help %s\n', name));

@@ -1,35 +1,15 @@
 function sensor_test ()
   % piezo and bridge_signal in Octave: reference values, the same calls in psens, and messages.
   % bridge_signal reaches the strain plug-ins, roots, cosh and tanh through Octave by name.
-  setup = ['G_par = 22.4564; G_per = -6.7715; ' ...
-           'N0 = 0.6781 * 6 * sqrt (2) / pi ^ 2 / ((0.33 * 8.617e-05 * 300 / (4.135e-15 / (2 * pi))) ^ -1.5);'];
+  [setup, cases] = reference_cases ({'piezo', 'bridge_signal'});
   % Choices without a reference value are compared with psens only (tolerance []).
-  cases = {
-    'piezo light doping', 'piezo (1e16, 300, 1)', {0.990980}, 1e-6, 0
-    'piezo holes', 'piezo (1e16, 300, 2)', {0.990980}, 1e-6, 0
-    'piezo other option', 'piezo (1e16, 300, 7)', {0.990980}, 1e-6, 0
-    'piezo 400 K', 'piezo (1e16, 400, 1)', {0.743235}, 1e-6, 0
-    'piezo 1e18', 'piezo (1e18, 300, 1)', {0.986151}, 1e-6, 0
-    'piezo 1e19', 'piezo (1e19, 300, 1)', {0.876289}, 1e-6, 0
-    'piezo 5e19', 'piezo (5e19, 300, 1)', {0.584552}, 1e-6, 0
-    'piezo 1e20 holes', 'piezo (1e20, 300, 2)', {0.215417}, 2e-6, 0
-    'piezo above the table', 'piezo (1e21, 300, 1)', {0.124953}, 2e-6, 0
-    'piezo clamped at 600 K', 'piezo (1e16, 600, 1)', {0.990980 / 2}, 1e-6, 0
-    'piezo at a table entry', 'piezo (N0, 300, 1)', {1 / (2 * log (2))}, 1e-6, 0
-    'bridge_signal circular, 100 um', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {21.4489}, 5e-6, 0
-    'bridge_signal circular, 200 um', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 200e-6, 800, 646.67, 5000, G_par, G_per)', {26.5567}, 5e-6, 0
-    'bridge_signal resistances scaled', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 800, 2 * 646.67, 5000, G_par, G_per)', {21.4489}, 5e-6, 0
-    'bridge_signal supply doubled', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 10000, G_par, G_per)', {2 * 21.4489}, 5e-6, 0
-    'bridge_signal no gauge factor', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, 0, 0)', {0}, 0, 1
-    'bridge_signal complex gauge factors', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, complex (G_par, 0), complex (G_per, 0))', {21.4489}, 5e-6, 0
+  others = {
     'bridge_signal circular, large deflection', 'bridge_signal (2, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {NaN}, [], 1
     'bridge_signal square', 'bridge_signal (3, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {NaN}, [], 1
     'bridge_signal square, large deflection', 'bridge_signal (4, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {NaN}, [], 1
     'bridge_signal square, large deflection, complex', 'bridge_signal (4, 1e5, 1e-3, 5e-6, 100e-6, 400, 646.67, 5000, complex (G_par, 0), complex (G_per, 0))', {NaN}, [], 1
-    'bridge_signal zero length, choice 1', 'bridge_signal (1, 1e5, 2e-3, 20e-6, 0, 400, 646.67, 5000, G_par, G_per)', {0}, 0, 1
-    'bridge_signal zero length, choice 4', 'bridge_signal (4, 1e5, 2e-3, 20e-6, 0, 400, 646.67, 5000, G_par, G_per)', {0}, 0, 1
-    'bridge_signal no load, choice 4', 'bridge_signal (4, 0, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {0}, 1e-7, 1
   };
+  cases = [cases; others];
   check_cases (setup, cases);
 
   % Large deflection meets small deflection at a low pressure, circular and square alike.

@@ -25,3 +25,10 @@ PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 }
 
 PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
+
+// A group no index of psens has: the plug-in is listed among the other plug-ins.
+PSENS_EXPORT const char* psensGroup() { return "Probes"; }
+PSENS_EXPORT const char* psensHelp() {
+  static const std::string text = psens::help_text(kSig, "Tells which version of a body ran.");
+  return text.c_str();
+}

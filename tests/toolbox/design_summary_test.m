@@ -21,7 +21,7 @@ for t = 1:size (designs, 1)
   V = zeros (1, 21); p = zeros (1, 21);
   for k = 1:21
     p(k) = P - (P / 20) * (k - 1);
-    if p(k) != 0
+    if p(k) ~= 0
       V(k) = out (p(k), Le, G);
     end
   end
@@ -50,7 +50,7 @@ for t = 1:size (designs, 1)
     got = s.(expected{k, 1});
     want = expected{k, 2};
     checked = checked + 1;
-    if ! (abs (got - want) <= expected{k, 3} * max (abs (want), 1e-300))
+    if ~ (abs (got - want) <= expected{k, 3} * max (abs (want), 1e-300))
       failures{end + 1} = sprintf ('choice %d %s: %.15g, expected %.15g', choice, expected{k, 1}, got, want);
     end
   end
@@ -60,7 +60,7 @@ for t = 1:size (designs, 1)
   best = s.Le_best * 1e-6;
   at = @(l) out (P, l, G);
   checked = checked + 1;
-  if ! (abs (s.FSO_best - at (best)) <= 1e-12 * abs (at (best)) ...
+  if ~ (abs (s.FSO_best - at (best)) <= 1e-12 * abs (at (best)) ...
         && at (best) >= at (min (best + 1e-6, a / 2)) && at (best) >= at (max (best - 1e-6, 1e-6)))
     failures{end + 1} = sprintf ('choice %d Le_best %.9g um is not the best length', choice, s.Le_best);
   end
@@ -71,7 +71,7 @@ for t = 1:size (designs, 1)
   sigma = 150e9 / (1 - 0.27^2) * [e1 + 0.27 * e2; e2 + 0.27 * e1];
   [peak, where] = max (max (abs (real (sigma))));
   checked = checked + 1;
-  if abs (s.stress_max - peak / 1e6) > 1e-12 * peak / 1e6 || s.stress_at != x(where) * 1e6
+  if abs (s.stress_max - peak / 1e6) > 1e-12 * peak / 1e6 || s.stress_at ~= x(where) * 1e6
     failures{end + 1} = sprintf ('choice %d stress_max %.9g MPa at %.9g um', choice, s.stress_max, s.stress_at);
   end
 
@@ -109,7 +109,7 @@ for k = 1:size (bad, 1)
     message = err.message;
   end
   checked = checked + 1;
-  if ! strcmp (message, bad{k, 2})
+  if ~ strcmp (message, bad{k, 2})
     failures{end + 1} = sprintf ('bad input %d: got "%s"', k, message);
   end
 end
@@ -118,6 +118,6 @@ for k = 1:numel (failures)
   fprintf ('FAIL %s\n', failures{k});
 end
 fprintf ('%d passed, %d failed\n', checked - numel (failures), numel (failures));
-if ! isempty (failures)
+if ~ isempty (failures)
   error ('design_summary_test: %d failure(s)', numel (failures));
 end

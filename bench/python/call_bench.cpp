@@ -1,0 +1,50 @@
+// One disk_linear_field call from Python (the psens module in an embedded interpreter) beside
+// the same call through the host library from C++, in one run: read the ratio, not the times.
+#include <benchmark/benchmark.h>
+#include <pybind11/embed.h>
+
+#include <vector>
+
+#include "host/core/host.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+void BM_disk_linear_field_from_cxx(benchmark::State& state) {
+  psens::host::Host host({PSENS_PLUGIN_DIR});
+  const std::vector<psens::Matrix> in = {psens::Matrix::scalar(1e5), psens::Matrix::scalar(0.5e-3),
+                                         psens::Matrix::scalar(20e-6), psens::Matrix::scalar(1e-3)};
+  for (auto _ : state) {
+    auto out = host.call("disk_linear_field", 2, in);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_disk_linear_field_from_cxx);
+
+void BM_disk_linear_field_from_python(benchmark::State& state) {
+  const py::object f = py::module_::import("psens").attr("disk_linear_field");
+  const py::tuple args = py::make_tuple(1e5, 0.5e-3, 20e-6, 1e-3);
+  for (auto _ : state) {
+    PyObject* out = PyObject_Call(f.ptr(), args.ptr(), nullptr);
+    if (out == nullptr) {
+      state.SkipWithError("the call raised");
+      PyErr_Clear();
+      break;
+    }
+    Py_DECREF(out);
+  }
+}
+BENCHMARK(BM_disk_linear_field_from_python);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  py::scoped_interpreter python;
+  py::module_::import("sys").attr("path").attr("insert")(0, PSENS_PYTHON_DIR);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

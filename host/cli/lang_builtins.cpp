@@ -1,0 +1,413 @@
+// The built-ins over language values: logicals (true, false, logical, any, all, find, xor),
+// classes (class, islogical, isnumeric, ischar, isstruct, iscell, iscellstr, ...), structs
+// (struct, fieldnames, isfield, rmfield), cells (cell, num2cell, deal), isequal, strcmp, and the
+// shape functions (size, numel, length, isempty, ndims) for every kind of value.
+#include "host/cli/lang_builtins.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "host/cli/value_ops.hpp"
+#include "host/cli/values.hpp"
+#include "host/core/host.hpp"
+#include "runtime/error.hpp"
+
+namespace psens::cli {
+
+using host::CellArray;
+using host::fail;
+using host::Host;
+using host::StructArray;
+
+namespace {
+
+void arity(const char* name, int nrhs, int least, int most) {
+  if (nrhs < least || nrhs > most) fail("Invalid call to " + std::string(name));
+}
+
+std::string text(const char* fn, const Value& v, const char* what) {
+  if (!v.is_char()) fail(std::string(fn) + ": " + what + " must be a string");
+  return text_of(v.matrix());
+}
+
+// The size arguments of true(m, n), false(n), cell(m, n).
+void dims(const char* fn, int nrhs, const Value* const in[], std::size_t& m, std::size_t& n) {
+  m = n = nrhs == 0 ? 1 : 0;
+  auto extent = [&](double v) -> std::size_t {
+    if (std::isnan(v)) fail(std::string(fn) + ": NaN is invalid as size specification");
+    if (v <= 0) return 0;
+    if (v > 1e15) fail(kOutOfMemory);
+    return static_cast<std::size_t>(v);
+  };
+  if (nrhs == 1) {
+    const Matrix& s = in[0]->numbers(fn);
+    if (s.numel() == 1)
+      m = n = extent(s.real(0));
+    else if (s.numel() >= 2)
+      m = extent(s.real(0)), n = extent(s.real(1));
+  } else if (nrhs >= 2) {
+    m = extent(in[0]->numbers(fn).real(0));
+    n = extent(in[1]->numbers(fn).real(0));
+  }
+}
+
+Matrix filled(std::size_t m, std::size_t n, double v) {
+  Matrix r(m, n);
+  for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = v;
+  return r;
+}
+
+void b_true(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  std::size_t m, n;
+  dims("true", nrhs, in, m, n);
+  out[0] = Value::logical(filled(m, n, 1));
+}
+
+void b_false(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  std::size_t m, n;
+  dims("false", nrhs, in, m, n);
+  out[0] = Value::logical(filled(m, n, 0));
+}
+
+void b_logical(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("logical", nrhs, 1, 1);
+  const Matrix& x = in[0]->numbers("logical");
+  Matrix r(x.rows(), x.cols());
+  for (std::size_t k = 0; k < x.numel(); ++k) {
+    if (std::isnan(x.real(k))) fail("logical: NaN can't be converted to logical value");
+    r.re()[k] = x.real(k) != 0 || x.imag(k) != 0;
+  }
+  out[0] = Value::logical(std::move(r));
+}
+
+// any and all reduce along the first dimension that is not 1 (a row reduces to a scalar).
+template <bool All>
+void reduce(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  const char* name = All ? "all" : "any";
+  arity(name, nrhs, 1, 2);
+  const Matrix& x = in[0]->numbers(name);
+  auto truth = [&](std::size_t k) { return x.real(k) != 0 || x.imag(k) != 0; };
+  if (x.rows() == 1 || x.cols() == 1 || x.empty()) {
+    if (x.rows() == 0 && x.cols() > 1 && !x.empty()) {
+    }
+    bool r = All;
+    for (std::size_t k = 0; k < x.numel(); ++k) r = All ? r && truth(k) : r || truth(k);
+    if (x.empty() && x.rows() == 0 && x.cols() > 1) {
+      out[0] = Value::logical(filled(1, x.cols(), All ? 1 : 0));
+      return;
+    }
+    out[0] = Value::boolean(r);
+    return;
+  }
+  Matrix r(1, x.cols());
+  for (std::size_t j = 0; j < x.cols(); ++j) {
+    bool v = All;
+    for (std::size_t i = 0; i < x.rows(); ++i)
+      v = All ? v && truth(j * x.rows() + i) : v || truth(j * x.rows() + i);
+    r.re()[j] = v;
+  }
+  out[0] = Value::logical(std::move(r));
+}
+
+void b_xor(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("xor", nrhs, 2, 2);
+  const Matrix a = logical_or(in[0]->numbers("xor"), Matrix::scalar(0.0));
+  const Matrix b = logical_or(in[1]->numbers("xor"), Matrix::scalar(0.0));
+  const Matrix both = logical_and(a, b), either = logical_or(a, b);
+  out[0] = Value::logical(logical_and(either, logical_not(both)));
+}
+
+void b_find(Host&, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+  arity("find", nrhs, 1, 2);
+  const Matrix& x = in[0]->numbers("find");
+  std::size_t limit = x.numel();
+  if (nrhs == 2) {
+    const double n = in[1]->numbers("find").real(0);
+    if (!(n >= 1) || n != std::floor(n)) fail("find: N must be an integer greater than zero");
+    limit = static_cast<std::size_t>(std::min(n, 1e15));
+  }
+  std::vector<double> at, rows, cols;
+  for (std::size_t k = 0; k < x.numel() && at.size() < limit; ++k)
+    if (x.real(k) != 0 || x.imag(k) != 0) {
+      at.push_back(static_cast<double>(k + 1));
+      rows.push_back(static_cast<double>(k % std::max<std::size_t>(x.rows(), 1) + 1));
+      cols.push_back(static_cast<double>(k / std::max<std::size_t>(x.rows(), 1) + 1));
+    }
+  // A row gives a row; anything else gives a column.
+  auto shaped = [&](const std::vector<double>& v) {
+    Matrix r = Matrix::row(v);
+    if (x.rows() != 1 || x.cols() == 1) {
+      if (v.empty())
+        r = Matrix(x.numel() == 0 && x.rows() == 1 ? 1 : 0,
+                   x.rows() == 1 && x.cols() != 1 ? 0 : (x.numel() == 0 ? 0 : 1));
+      else
+        r.reshape(v.size(), 1);
+    } else if (v.empty()) {
+      r = Matrix(1, 0);
+    }
+    return r;
+  };
+  if (nlhs <= 1) {
+    out[0] = Value(shaped(at));
+    return;
+  }
+  out[0] = Value(shaped(rows));
+  out[1] = Value(shaped(cols));
+}
+
+void b_isequal(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  if (nrhs < 2) fail("Invalid call to isequal");
+  bool r = true;
+  for (int k = 1; k < nrhs && r; ++k) r = values_equal(*in[0], *in[k]);
+  out[0] = Value::boolean(r);
+}
+
+void b_class(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("class", nrhs, 1, 1);
+  out[0] = Value(Matrix::text(in[0]->class_name()));
+}
+
+template <host::Class C>
+void is_class(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  if (nrhs != 1) fail("Invalid call");
+  out[0] = Value::boolean(in[0]->cls() == C);
+}
+
+void b_isnumeric(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("isnumeric", nrhs, 1, 1);
+  out[0] = Value::boolean(in[0]->is_double());
+}
+
+void b_isreal(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("isreal", nrhs, 1, 1);
+  out[0] = Value::boolean(in[0]->is_array() && !in[0]->matrix().is_complex());
+}
+
+void b_iscellstr(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("iscellstr", nrhs, 1, 1);
+  bool r = in[0]->is_cell();
+  if (r)
+    for (const Value& v : in[0]->cell().items) r = r && v.is_char();
+  out[0] = Value::boolean(r);
+}
+
+void b_struct(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  if (nrhs % 2 != 0) fail("struct: additional arguments must occur as \"field\", VALUE pairs");
+  // A cell value spreads over a struct array of its size; other values go to every element.
+  std::size_t m = 1, n = 1;
+  bool spread = false;
+  for (int k = 1; k < nrhs; k += 2)
+    if (in[k]->is_cell() && !(in[k]->cell().m == 1 && in[k]->cell().n == 1)) {
+      if (spread && (in[k]->rows() != m || in[k]->cols() != n))
+        fail("struct: dimensions of parameter 2 do not match those of parameter 4");
+      m = in[k]->rows();
+      n = in[k]->cols();
+      spread = true;
+    }
+  StructArray s;
+  for (int k = 0; k < nrhs; k += 2) s.add_field(text("struct", *in[k], "additional arguments"));
+  s.resize(m, n);
+  for (int k = 0; k < nrhs; k += 2) {
+    const std::size_t f = static_cast<std::size_t>(s.field(text_of(in[k]->matrix())));
+    for (std::size_t e = 0; e < m * n; ++e) {
+      const Value& v = *in[k + 1];
+      if (v.is_cell())
+        s.at(e, f) = v.cell().items.size() == 1 ? v.cell().items[0] : v.cell().items[e];
+      else
+        s.at(e, f) = v;
+    }
+  }
+  out[0] = Value(std::move(s));
+}
+
+void b_fieldnames(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("fieldnames", nrhs, 1, 1);
+  if (!in[0]->is_struct()) fail("fieldnames: Invalid input argument");
+  const StructArray& s = in[0]->structure();
+  CellArray c(s.fields.size(), 1);
+  for (std::size_t f = 0; f < s.fields.size(); ++f) c.items[f] = Value(Matrix::text(s.fields[f]));
+  out[0] = Value(std::move(c));
+}
+
+void b_isfield(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("isfield", nrhs, 2, 2);
+  if (!in[0]->is_struct()) {
+    out[0] = Value::boolean(false);
+    return;
+  }
+  const StructArray& s = in[0]->structure();
+  if (in[1]->is_cell()) {
+    const CellArray& names = in[1]->cell();
+    Matrix r(names.m, names.n);
+    for (std::size_t k = 0; k < names.items.size(); ++k)
+      r.re()[k] = names.items[k].is_char() && s.field(text_of(names.items[k].matrix())) >= 0;
+    out[0] = Value::logical(std::move(r));
+    return;
+  }
+  out[0] = Value::boolean(in[1]->is_char() && s.field(text_of(in[1]->matrix())) >= 0);
+}
+
+void b_rmfield(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("rmfield", nrhs, 2, 2);
+  if (!in[0]->is_struct()) fail("rmfield: first argument must be a struct");
+  Value r = *in[0];
+  std::vector<std::string> names;
+  if (in[1]->is_cell())
+    for (const Value& v : in[1]->cell().items) names.push_back(text("rmfield", v, "FIELD"));
+  else
+    names.push_back(text("rmfield", *in[1], "FIELD"));
+  for (const std::string& name : names) {
+    const std::ptrdiff_t f = r.structure().field(name);
+    if (f < 0) fail("rmfield: structure does not contain remove field " + name);
+    r.edit_structure().remove_field(static_cast<std::size_t>(f));
+  }
+  out[0] = std::move(r);
+}
+
+void b_cell(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  std::size_t m, n;
+  dims("cell", nrhs, in, m, n);
+  if (nrhs == 0) m = n = 0;
+  out[0] = Value(CellArray(m, n));
+}
+
+void b_num2cell(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("num2cell", nrhs, 1, 1);
+  const Value& x = *in[0];
+  CellArray c(x.rows(), x.cols());
+  for (std::size_t k = 0; k < x.numel(); ++k)
+    c.items[k] = index_value(x, {Subscript{false, Matrix::scalar(static_cast<double>(k + 1))}});
+  out[0] = Value(std::move(c));
+}
+
+void b_deal(Host&, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+  const int n = std::max(nlhs, 1);
+  if (nrhs != 1 && nrhs != n) fail("deal: nargin > 1 and nargin != nargout");
+  for (int k = 0; k < n; ++k) out[k] = *in[nrhs == 1 ? 0 : k];
+}
+
+void b_strcmp(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("strcmp", nrhs, 2, 2);
+  auto same = [](const Value& a, const Value& b) {
+    return a.is_char() && b.is_char() && a.rows() == b.rows() && a.cols() == b.cols() &&
+           text_of(a.matrix()) == text_of(b.matrix());
+  };
+  const Value &a = *in[0], &b = *in[1];
+  if (a.is_cell() || b.is_cell()) {
+    const Value& c = a.is_cell() ? a : b;
+    const Value& other = a.is_cell() ? b : a;
+    Matrix r(c.rows(), c.cols());
+    for (std::size_t k = 0; k < c.numel(); ++k) {
+      const Value& o = other.is_cell() ? other.cell().items[other.numel() == 1 ? 0 : k] : other;
+      r.re()[k] = same(c.cell().items[k], o);
+    }
+    out[0] = Value::logical(std::move(r));
+    return;
+  }
+  out[0] = Value::boolean(same(a, b));
+}
+
+void b_size(Host&, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+  arity("size", nrhs, 1, 2);
+  const double m = static_cast<double>(in[0]->rows()), n = static_cast<double>(in[0]->cols());
+  if (nrhs == 2) {
+    const double d = in[1]->numbers("size").real(0);
+    if (!(d >= 1) || d != std::floor(d))
+      fail("size: requested dimension DIM (= " + std::to_string(static_cast<long long>(d)) +
+           ") out of range");
+    out[0] = Value(Matrix::scalar(d == 1 ? m : d == 2 ? n : 1.0));
+    return;
+  }
+  if (nlhs <= 1) {
+    out[0] = Value(Matrix::row({m, n}));
+    return;
+  }
+  for (int k = 0; k < nlhs; ++k) out[k] = Value(Matrix::scalar(k == 0 ? m : k == 1 ? n : 1.0));
+}
+
+void b_numel(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("numel", nrhs, 1, 1);
+  out[0] = Value(Matrix::scalar(static_cast<double>(in[0]->numel())));
+}
+
+void b_length(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("length", nrhs, 1, 1);
+  const Value& x = *in[0];
+  out[0] =
+      Value(Matrix::scalar(x.empty() ? 0.0 : static_cast<double>(std::max(x.rows(), x.cols()))));
+}
+
+void b_isempty(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("isempty", nrhs, 1, 1);
+  out[0] = Value::boolean(in[0]->empty());
+}
+
+void b_ndims(Host&, int, Value out[], int nrhs, const Value* const[]) {
+  arity("ndims", nrhs, 1, 1);
+  out[0] = Value(Matrix::scalar(2.0));
+}
+
+void b_is_function_handle(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  arity("is_function_handle", nrhs, 1, 1);
+  out[0] = Value::boolean(in[0]->is_function());
+}
+
+struct Entry {
+  const char* name;
+  host::ValueBuiltin fn;
+  const char* help;
+};
+
+constexpr Entry kEntries[] = {
+    {"true", b_true, "t = true, true(n), true(m, n)  logical ones"},
+    {"false", b_false, "f = false, false(n), false(m, n)  logical zeros"},
+    {"logical", b_logical, "tf = logical(x)  x as logical values (nonzero is true)"},
+    {"any", reduce<false>, "tf = any(x)  whether any element is nonzero (per column of a matrix)"},
+    {"all", reduce<true>, "tf = all(x)  whether every element is nonzero (per column of a matrix)"},
+    {"xor", b_xor, "tf = xor(a, b)  true where exactly one of a and b is nonzero"},
+    {"find", b_find,
+     "k = find(x), find(x, n)  the positions of the nonzero elements (the first n)\n"
+     "[r, c] = find(x)  their rows and columns"},
+    {"isequal", b_isequal,
+     "tf = isequal(a, b, ...)  whether the values are equal in shape and elements"},
+    {"class", b_class,
+     "c = class(x)  'double', 'char', 'logical', 'struct', 'cell' or 'function_handle'"},
+    {"islogical", is_class<host::Class::Logical>, "tf = islogical(x)"},
+    {"isbool", is_class<host::Class::Logical>, "tf = isbool(x)  as islogical"},
+    {"ischar", is_class<host::Class::Char>, "tf = ischar(x)"},
+    {"isstruct", is_class<host::Class::Struct>, "tf = isstruct(x)"},
+    {"iscell", is_class<host::Class::Cell>, "tf = iscell(x)"},
+    {"isnumeric", b_isnumeric, "tf = isnumeric(x)  true for numbers (not text or logicals)"},
+    {"isreal", b_isreal,
+     "tf = isreal(x)  true for numbers, text or logicals without an imaginary part"},
+    {"is_function_handle", b_is_function_handle, "tf = is_function_handle(x)"},
+    {"iscellstr", b_iscellstr, "tf = iscellstr(c)  whether c is a cell array of texts"},
+    {"struct", b_struct,
+     "s = struct('name', value, ...)  a struct; a cell value makes a struct array of its size"},
+    {"fieldnames", b_fieldnames, "names = fieldnames(s)  the field names of s as a column cell"},
+    {"isfield", b_isfield, "tf = isfield(s, name)  whether s has the field (name may be a cell)"},
+    {"rmfield", b_rmfield, "s = rmfield(s, name)  s without the field (name may be a cell)"},
+    {"cell", b_cell, "c = cell(n), cell(m, n)  a cell array of empty values"},
+    {"num2cell", b_num2cell, "c = num2cell(x)  each element of x in a cell of its own"},
+    {"deal", b_deal,
+     "[a, b, ...] = deal(x) or deal(x1, x2, ...)  copies the inputs to the outputs"},
+    {"strcmp", b_strcmp,
+     "tf = strcmp(a, b)  whether two texts are equal (element-wise over a cell)"},
+    {"size", b_size,
+     "d = size(x)  [rows, columns] of x\n"
+     "n = size(x, dim)  the extent along dimension dim (1 rows, 2 columns)\n"
+     "[m, n] = size(x)  rows and columns as two values"},
+    {"numel", b_numel, "n = numel(x)  number of elements of x"},
+    {"length", b_length, "n = length(x)  the larger of rows and columns; 0 for an empty x"},
+    {"isempty", b_isempty, "tf = isempty(x)  true when x has no elements"},
+    {"ndims", b_ndims, "n = ndims(x)  the number of dimensions (2)"},
+};
+
+}  // namespace
+
+void add_language_builtins(Host& host) {
+  for (const Entry& e : kEntries) host.add_builtin(e.name, e.fn, host::Group::Builtins, e.help);
+}
+
+}  // namespace psens::cli

@@ -1,0 +1,352 @@
+#include "host/cli/value_ops.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/core/host.hpp"
+#include "runtime/ops.hpp"
+
+namespace psens::cli {
+
+using host::CellArray;
+using host::Class;
+using host::fail;
+using host::StructArray;
+
+namespace {
+
+// The element numbers 1..m*n in an m-by-n matrix: indexing it finds positions and shapes.
+Matrix numbering(std::size_t m, std::size_t n) {
+  Matrix ids(m, n);
+  for (std::size_t k = 0; k < ids.numel(); ++k) ids.re()[k] = static_cast<double>(k + 1);
+  return ids;
+}
+
+std::size_t id_at(const Matrix& ids, std::size_t k) {
+  return static_cast<std::size_t>(ids.real(k));
+}
+
+const std::vector<Value>& items_of(const Value& v) {
+  return v.is_cell() ? v.cell().items : v.structure().values;
+}
+
+std::string kind_of_cell_rhs(const Value& rhs) { return rhs.kind_name(); }
+
+}  // namespace
+
+Subscript subscript_of(const Value& v) {
+  if (v.is_char() && v.matrix().numel() == 1 && v.matrix().real(0) == ':') return {true, Matrix()};
+  if (!v.is_array()) fail("subscript indices must be either positive integers or logicals");
+  if (!v.is_logical()) return {false, v.matrix()};
+  const Matrix& mask = v.matrix();
+  std::vector<double> at;
+  for (std::size_t k = 0; k < mask.numel(); ++k)
+    if (mask.real(k) != 0) at.push_back(static_cast<double>(k + 1));
+  Matrix p = Matrix::row(at);
+  // A column mask picks a column, as a column of positions would.
+  if (mask.cols() == 1 && mask.rows() > 1) p.reshape(at.size(), 1);
+  if (at.empty()) p = Matrix(mask.rows() == 1 ? 1 : 0, 0);
+  return {false, std::move(p)};
+}
+
+Value index_value(const Value& v, const std::vector<Subscript>& subs) {
+  switch (v.cls()) {
+    case Class::Double:
+    case Class::Char:
+      return Value(index(v.matrix(), subs));
+    case Class::Logical:
+      return Value::logical(index(v.matrix(), subs));
+    case Class::Function:
+      fail("'()' undefined for arguments of type 'function handle'");
+    case Class::Cell:
+    case Class::Struct:
+      break;
+  }
+  const Matrix ids = index(numbering(v.rows(), v.cols()), subs);
+  if (v.is_cell()) {
+    CellArray r(ids.rows(), ids.cols());
+    for (std::size_t k = 0; k < ids.numel(); ++k) r.items[k] = v.cell().items[id_at(ids, k) - 1];
+    return Value(std::move(r));
+  }
+  const StructArray& s = v.structure();
+  StructArray r;
+  r.fields = s.fields;
+  r.resize(ids.rows(), ids.cols());
+  for (std::size_t k = 0; k < ids.numel(); ++k)
+    for (std::size_t f = 0; f < s.fields.size(); ++f) r.at(k, f) = s.at(id_at(ids, k) - 1, f);
+  return Value(std::move(r));
+}
+
+std::vector<Value> cell_elements(const Value& c, const std::vector<Subscript>& subs) {
+  const Matrix ids = index(numbering(c.rows(), c.cols()), subs);
+  std::vector<Value> out;
+  out.reserve(ids.numel());
+  for (std::size_t k = 0; k < ids.numel(); ++k) out.push_back(c.cell().items[id_at(ids, k) - 1]);
+  return out;
+}
+
+namespace {
+
+// Where each element of the result of `v(subs) = rhs` comes from: > 0 an old element, < 0 an
+// element of rhs, 0 a new empty one.
+Matrix placement(std::size_t m, std::size_t n, const std::vector<Subscript>& subs,
+                 std::size_t rhs_rows, std::size_t rhs_cols) {
+  Matrix ids = numbering(m, n);
+  Matrix from(rhs_rows, rhs_cols);
+  for (std::size_t k = 0; k < from.numel(); ++k) from.re()[k] = -static_cast<double>(k + 1);
+  assign_index(ids, subs, from);
+  return ids;
+}
+
+template <class Pick>
+std::vector<Value> placed(const Matrix& ids, const std::vector<Value>& old,
+                          const std::vector<Value>& from, Pick empty_value) {
+  std::vector<Value> out;
+  out.reserve(ids.numel());
+  for (std::size_t k = 0; k < ids.numel(); ++k) {
+    const double id = ids.real(k);
+    if (id > 0)
+      out.push_back(old[static_cast<std::size_t>(id) - 1]);
+    else if (id < 0)
+      out.push_back(from[from.size() == 1 ? 0 : static_cast<std::size_t>(-id) - 1]);
+    else
+      out.push_back(empty_value());
+  }
+  return out;
+}
+
+}  // namespace
+
+void assign_value(Value& v, const std::vector<Subscript>& subs, const Value& rhs) {
+  const bool fresh = v.is_double() && v.matrix().empty() && !v.matrix().is_complex();
+  if (v.is_array() && rhs.is_array() && !(fresh && rhs.is_logical())) {
+    assign_index(v.matrix(), subs, rhs.matrix());
+    // Numbers written into logicals make numbers.
+    if (v.is_logical() && !rhs.is_logical()) v = Value(std::move(v.matrix()));
+    return;
+  }
+  if (fresh && rhs.is_logical()) {
+    Matrix m;
+    assign_index(m, subs, rhs.matrix());
+    v = Value::logical(std::move(m));
+    return;
+  }
+  if (v.is_cell() || (fresh && rhs.is_cell())) {
+    if (!rhs.is_cell())
+      fail("conversion to cell array from " + kind_of_cell_rhs(rhs) + " not possible");
+    const std::size_t m = fresh ? 0 : v.rows(), n = fresh ? 0 : v.cols();
+    const Matrix ids = placement(m, n, subs, rhs.rows(), rhs.cols());
+    static const std::vector<Value> none;
+    CellArray r(ids.rows(), ids.cols());
+    r.items = placed(ids, fresh ? none : v.cell().items, rhs.cell().items, [] { return Value(); });
+    v = Value(std::move(r));
+    return;
+  }
+  if (v.is_struct() || (fresh && rhs.is_struct())) {
+    if (!rhs.is_struct()) fail("invalid assignment to a struct array element");
+    StructArray r;
+    if (!fresh) r.fields = v.structure().fields;
+    for (const std::string& f : rhs.structure().fields) r.add_field(f);
+    // Elements as rows of field values in r's order.
+    auto elements = [&](const StructArray& s) {
+      std::vector<Value> out;
+      for (std::size_t k = 0; k < s.numel(); ++k) {
+        StructArray one;
+        one.fields = r.fields;
+        one.resize(1, 1);
+        for (std::size_t f = 0; f < s.fields.size(); ++f)
+          one.at(0, static_cast<std::size_t>(one.field(s.fields[f]))) = s.at(k, f);
+        out.emplace_back(std::move(one));
+      }
+      return out;
+    };
+    const std::size_t m = fresh ? 0 : v.rows(), n = fresh ? 0 : v.cols();
+    const Matrix ids = placement(m, n, subs, rhs.rows(), rhs.cols());
+    const std::vector<Value> old = fresh ? std::vector<Value>{} : elements(v.structure());
+    const std::vector<Value> from = elements(rhs.structure());
+    const std::vector<Value> all = placed(ids, old, from, [&] {
+      StructArray one;
+      one.fields = r.fields;
+      one.resize(1, 1);
+      return Value(std::move(one));
+    });
+    r.resize(ids.rows(), ids.cols());
+    for (std::size_t k = 0; k < all.size(); ++k)
+      for (std::size_t f = 0; f < r.fields.size(); ++f) r.at(k, f) = all[k].structure().at(0, f);
+    v = Value(std::move(r));
+    return;
+  }
+  if (v.is_function() || rhs.is_function())
+    fail("operator = undefined for '" + v.kind_name() + "' by '" + rhs.kind_name() +
+         "' operations");
+  fail("operator = undefined for '" + v.kind_name() + "' by '" + rhs.kind_name() + "' operations");
+}
+
+void assign_cell_element(Value& c, const std::vector<Subscript>& subs, const Value& rhs) {
+  CellArray one(1, 1);
+  one.items[0] = rhs;
+  if (!c.is_cell() && !(c.is_double() && c.matrix().empty()))
+    fail("matrix cannot be indexed with {");
+  assign_value(c, subs, Value(std::move(one)));
+}
+
+std::size_t struct_element(Value& s, const std::vector<Subscript>& subs) {
+  const bool fresh = !s.is_struct();
+  const std::size_t m = fresh ? 0 : s.rows(), n = fresh ? 0 : s.cols();
+  const Matrix ids = placement(m, n, subs, 1, 1);
+  std::size_t at = ids.numel();
+  for (std::size_t k = 0; k < ids.numel(); ++k)
+    if (ids.real(k) < 0) {
+      if (at != ids.numel()) fail("a field of several struct elements cannot be assigned at once");
+      at = k;
+    }
+  StructArray r;
+  if (!fresh) r = s.structure();
+  if (ids.rows() != r.m || ids.cols() != r.n) {
+    // Growth keeps each old element at its linear place (placement gave them as ids).
+    StructArray g;
+    g.fields = r.fields;
+    g.resize(ids.rows(), ids.cols());
+    for (std::size_t k = 0; k < ids.numel(); ++k)
+      if (ids.real(k) > 0)
+        for (std::size_t f = 0; f < r.fields.size(); ++f)
+          g.at(k, f) = r.at(static_cast<std::size_t>(ids.real(k)) - 1, f);
+    r = std::move(g);
+  }
+  s = Value(std::move(r));
+  return at;
+}
+
+void delete_value(Value& v, const std::vector<Subscript>& subs) {
+  if (v.is_array()) {
+    Matrix m = v.matrix();
+    delete_elements(m, subs);
+    v = v.is_logical() ? Value::logical(std::move(m)) : Value(std::move(m));
+    return;
+  }
+  if (!v.is_cell() && !v.is_struct()) fail("a function handle cannot be indexed with ()");
+  Matrix ids = numbering(v.rows(), v.cols());
+  delete_elements(ids, subs);
+  const std::vector<Value>& items = items_of(v);
+  if (v.is_cell()) {
+    CellArray r(ids.rows(), ids.cols());
+    for (std::size_t k = 0; k < ids.numel(); ++k) r.items[k] = items[id_at(ids, k) - 1];
+    v = Value(std::move(r));
+    return;
+  }
+  const StructArray& s = v.structure();
+  StructArray r;
+  r.fields = s.fields;
+  r.resize(ids.rows(), ids.cols());
+  for (std::size_t k = 0; k < ids.numel(); ++k)
+    for (std::size_t f = 0; f < s.fields.size(); ++f) r.at(k, f) = s.at(id_at(ids, k) - 1, f);
+  v = Value(std::move(r));
+}
+
+Value concatenate_values(const std::vector<std::vector<Value>>& rows) {
+  bool any_cell = false, any_struct = false, all_logical = true, any = false;
+  for (const auto& row : rows)
+    for (const Value& v : row) {
+      any = true;
+      any_cell = any_cell || v.is_cell();
+      any_struct = any_struct || v.is_struct();
+      if (v.is_function()) fail("concatenation of function handles is not allowed; use a cell");
+      if (!v.is_logical()) all_logical = false;
+    }
+  if (!any_cell && !any_struct) {
+    std::vector<std::vector<Matrix>> m;
+    for (const auto& row : rows) {
+      std::vector<Matrix> r;
+      for (const Value& v : row) r.push_back(v.matrix());
+      m.push_back(std::move(r));
+    }
+    Matrix joined = concatenate(m);
+    return any && all_logical ? Value::logical(std::move(joined)) : Value(std::move(joined));
+  }
+  // Cells and struct arrays: the same join over element numbers, then the elements gathered.
+  std::vector<std::vector<Matrix>> ids;
+  std::vector<const Value*> parts;
+  for (const auto& row : rows) {
+    std::vector<Matrix> r;
+    for (const Value& v : row) {
+      if (v.is_array() && v.empty()) continue;
+      if (any_cell && !v.is_cell())
+        fail("concatenation operator not implemented for 'cell' by '" + v.kind_name() +
+             "' operations");
+      if (any_struct && !v.is_struct())
+        fail("concatenation operator not implemented for 'struct' by '" + v.kind_name() +
+             "' operations");
+      Matrix n = numbering(v.rows(), v.cols());
+      for (std::size_t k = 0; k < n.numel(); ++k)
+        n.re()[k] += static_cast<double>(parts.size()) * 1e9;
+      parts.push_back(&v);
+      r.push_back(std::move(n));
+    }
+    ids.push_back(std::move(r));
+  }
+  const Matrix all = concatenate(ids);
+  auto part_of = [&](std::size_t k) {
+    const double id = all.real(k);
+    const auto p = static_cast<std::size_t>((id - 1) / 1e9);
+    return std::pair{parts[p], static_cast<std::size_t>(id - static_cast<double>(p) * 1e9) - 1};
+  };
+  if (any_cell) {
+    CellArray r(all.rows(), all.cols());
+    for (std::size_t k = 0; k < all.numel(); ++k) {
+      const auto [part, at] = part_of(k);
+      r.items[k] = part->cell().items[at];
+    }
+    return Value(std::move(r));
+  }
+  StructArray r;
+  if (!parts.empty()) r.fields = parts[0]->structure().fields;
+  for (const Value* p : parts) {
+    std::vector<std::string> a = p->structure().fields, b = r.fields;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) fail("concatenation operator not implemented for 'struct' by 'struct' operations");
+  }
+  r.resize(all.rows(), all.cols());
+  for (std::size_t k = 0; k < all.numel(); ++k) {
+    const auto [part, at] = part_of(k);
+    const StructArray& s = part->structure();
+    for (std::size_t f = 0; f < r.fields.size(); ++f)
+      r.at(k, f) = s.at(at, static_cast<std::size_t>(s.field(r.fields[f])));
+  }
+  return Value(std::move(r));
+}
+
+bool is_true(const Value& v) {
+  if (!v.is_array()) fail("wrong type argument '" + v.kind_name() + "'");
+  return mccIfCondition(v.matrix());
+}
+
+bool values_equal(const Value& a, const Value& b) {
+  if (a.is_array() && b.is_array()) {
+    const Matrix &x = a.matrix(), &y = b.matrix();
+    if (x.rows() != y.rows() || x.cols() != y.cols()) return false;
+    for (std::size_t k = 0; k < x.numel(); ++k)
+      if (x.real(k) != y.real(k) || x.imag(k) != y.imag(k)) return false;
+    return true;
+  }
+  if (a.cls() != b.cls() || a.rows() != b.rows() || a.cols() != b.cols()) return false;
+  if (a.is_cell()) {
+    for (std::size_t k = 0; k < a.cell().items.size(); ++k)
+      if (!values_equal(a.cell().items[k], b.cell().items[k])) return false;
+    return true;
+  }
+  if (a.is_struct()) {
+    const StructArray &s = a.structure(), &t = b.structure();
+    if (s.fields.size() != t.fields.size()) return false;
+    for (std::size_t f = 0; f < s.fields.size(); ++f) {
+      const std::ptrdiff_t g = t.field(s.fields[f]);
+      if (g < 0) return false;
+      for (std::size_t k = 0; k < s.numel(); ++k)
+        if (!values_equal(s.at(k, f), t.at(k, static_cast<std::size_t>(g)))) return false;
+    }
+    return true;
+  }
+  return a.function().text() == b.function().text();
+}
+
+}  // namespace psens::cli

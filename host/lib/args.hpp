@@ -1,0 +1,66 @@
+// What the built-ins of host/lib share: the checks of argument counts and
+// kinds, worded as Octave words them and naming the function.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "host/core/builtin_table.hpp"
+#include "host/core/host.hpp"
+
+namespace psens::host::lib {
+
+inline std::string size_text(const Matrix& x) {
+  return std::to_string(x.rows()) + "x" + std::to_string(x.cols());
+}
+
+// Octave's message for a call with too few or too many arguments.
+[[noreturn]] inline void invalid_call(const char* name) {
+  fail(std::string("Invalid call to ") + name);
+}
+
+inline void arity(const char* name, int nrhs, int least, int most, int nlhs, int most_out) {
+  if (nrhs < least || nrhs > most) invalid_call(name);
+  if (nlhs > most_out) fail(std::string(name) + ": function called with too many outputs");
+}
+
+inline void require_numeric(const char* name, const Matrix& x) {
+  if (x.is_text()) fail(std::string(name) + ": wrong type argument 'char matrix'");
+}
+
+inline void require_real(const char* name, const Matrix& x) {
+  require_numeric(name, x);
+  if (x.is_complex()) fail(std::string(name) + ": the input must be real, not complex");
+}
+
+inline double real_scalar(const char* name, const Matrix& x, const char* what) {
+  require_numeric(name, x);
+  if (!x.is_scalar() || x.imag(0) != 0)
+    fail(std::string(name) + ": " + what + " must be a real scalar");
+  return x.real(0);
+}
+
+// A count or an extent: a whole number of at least `least`.
+inline std::size_t whole(const char* name, const Matrix& x, const char* what, double least = 0) {
+  const double v = real_scalar(name, x, what);
+  if (!(v >= least) || v != std::floor(v) || std::isinf(v))
+    fail(std::string(name) + ": " + what + " must be an integer of at least " +
+         std::to_string(static_cast<int>(least)));
+  return static_cast<std::size_t>(v);
+}
+
+inline std::string text(const char* name, const Matrix& x, const char* what) {
+  if (!x.is_text() && !x.empty()) fail(std::string(name) + ": " + what + " must be a string");
+  return x.to_string();
+}
+
+// Octave's dimension for a reduction: the first that is not 1 (rows unless x is a row).
+inline int default_dim(const Matrix& x) { return x.rows() != 1 ? 1 : 2; }
+
+inline int dim_arg(const char* name, const Matrix& x) {
+  const double d = real_scalar(name, x, "DIM");
+  if (!(d >= 1) || d != std::floor(d)) fail(std::string(name) + ": DIM must be a valid dimension");
+  return d > 2 ? 3 : static_cast<int>(d);
+}
+
+}  // namespace psens::host::lib

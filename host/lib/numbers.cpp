@@ -1,0 +1,1397 @@
+// The numeric built-ins: reductions along a dimension, element-wise functions, shapes, linear
+// algebra (Eigen), interpolation and polynomials, random numbers and clocks. Values and edge cases
+// follow GNU Octave.
+#include <Eigen/Dense>
+#include <Eigen/SVD>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/lib/args.hpp"
+#include "host/lib/library.hpp"
+#include "runtime/error.hpp"
+#include "runtime/ops.hpp"
+
+namespace psens::host::lib {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+using Slice = std::vector<cplx>;
+
+// A value from complex elements: complex when any imaginary part is not zero, as Octave narrows
+// the results of its functions.
+Matrix from(std::size_t m, std::size_t n, const std::vector<cplx>& v, bool = false) {
+  const bool complex = std::any_of(v.begin(), v.end(), [](cplx z) { return z.imag() != 0; });
+  Matrix r(m, n, complex);
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    r.re()[k] = v[k].real();
+    if (complex) r.im()[k] = v[k].imag();
+  }
+  return r;
+}
+
+Matrix real_from(std::size_t m, std::size_t n, const std::vector<double>& v) {
+  Matrix r(m, n);
+  std::copy(v.begin(), v.end(), r.re());
+  return r;
+}
+
+// The slices of x along dim: the columns (1), the rows (2) or each element alone (3).
+struct Along {
+  std::size_t m, n;
+  int dim;
+  std::size_t count() const { return dim == 1 ? n : dim == 2 ? m : m * n; }
+  std::size_t length() const { return dim == 1 ? m : dim == 2 ? n : 1; }
+  std::size_t index(std::size_t s, std::size_t k) const {
+    return dim == 1 ? s * m + k : dim == 2 ? s + k * m : s;
+  }
+  std::size_t out_rows() const { return dim == 1 ? 1 : m; }
+  std::size_t out_cols() const { return dim == 2 ? 1 : n; }
+};
+
+Slice slice(const Matrix& x, const Along& a, std::size_t s) {
+  Slice v(a.length());
+  for (std::size_t k = 0; k < v.size(); ++k) v[k] = x.at(a.index(s, k));
+  return v;
+}
+
+// (x), (x, dim): the dimension a reduction runs along.
+int reduction_dim(const char* name, int nrhs, const Matrix* const in[], int dim_at = 1) {
+  return nrhs > dim_at ? dim_arg(name, *in[dim_at]) : default_dim(*in[0]);
+}
+
+// Each slice reduced to one value. Octave reduces a 0-by-0 value along its default dimension to
+// a 1-by-1 value (sum([]) is 0).
+template <class F>
+Matrix reduce(const Matrix& x, int dim, bool given_dim, F f) {
+  Along a{x.rows(), x.cols(), dim};
+  if (!given_dim && x.rows() == 0 && x.cols() == 0) a = Along{0, 1, 1};
+  std::vector<cplx> r(a.count());
+  for (std::size_t s = 0; s < r.size(); ++s) r[s] = f(slice(x, a, s));
+  if (!given_dim && x.rows() == 0 && x.cols() == 0) return from(1, 1, {f(Slice{})}, x.is_complex());
+  return from(a.out_rows(), a.out_cols(), r, x.is_complex());
+}
+
+// Each slice mapped to a slice of the same length, in place.
+template <class F>
+Matrix cumulate(const Matrix& x, int dim, F f) {
+  const Along a{x.rows(), x.cols(), dim};
+  std::vector<cplx> r(x.numel());
+  for (std::size_t s = 0; s < a.count(); ++s) {
+    const Slice v = f(slice(x, a, s));
+    for (std::size_t k = 0; k < v.size(); ++k) r[a.index(s, k)] = v[k];
+  }
+  return from(x.rows(), x.cols(), r, x.is_complex());
+}
+
+cplx sum_of(const Slice& v) { return std::accumulate(v.begin(), v.end(), cplx(0.0)); }
+cplx prod_of(const Slice& v) {
+  cplx p = 1.0;
+  for (cplx z : v)
+    p = v.size() && z.imag() == 0 && p.imag() == 0 ? cplx(p.real() * z.real()) : p * z;
+  return p;
+}
+
+void sum(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("sum", nrhs, 1, 2, nlhs, 1);
+  require_numeric("sum", *in[0]);
+  out[0] = reduce(*in[0], reduction_dim("sum", nrhs, in), nrhs > 1, sum_of);
+}
+
+void prod(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("prod", nrhs, 1, 2, nlhs, 1);
+  require_numeric("prod", *in[0]);
+  out[0] = reduce(*in[0], reduction_dim("prod", nrhs, in), nrhs > 1, prod_of);
+}
+
+void cumsum(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("cumsum", nrhs, 1, 2, nlhs, 1);
+  require_numeric("cumsum", *in[0]);
+  out[0] = cumulate(*in[0], reduction_dim("cumsum", nrhs, in), [](Slice v) {
+    for (std::size_t k = 1; k < v.size(); ++k) v[k] += v[k - 1];
+    return v;
+  });
+}
+
+void cumprod(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("cumprod", nrhs, 1, 2, nlhs, 1);
+  require_numeric("cumprod", *in[0]);
+  out[0] = cumulate(*in[0], reduction_dim("cumprod", nrhs, in), [](Slice v) {
+    for (std::size_t k = 1; k < v.size(); ++k) v[k] *= v[k - 1];
+    return v;
+  });
+}
+
+void mean(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("mean", nrhs, 1, 2, nlhs, 1);
+  require_numeric("mean", *in[0]);
+  out[0] = reduce(*in[0], reduction_dim("mean", nrhs, in), nrhs > 1, [](const Slice& v) -> cplx {
+    if (v.empty()) return kNaN;
+    return sum_of(v) / static_cast<double>(v.size());
+  });
+}
+
+// NaN anywhere gives NaN, as Octave's median does.
+cplx median_of(Slice v) {
+  if (v.empty()) return kNaN;
+  std::vector<double> r;
+  for (cplx z : v) {
+    if (std::isnan(z.real())) return kNaN;
+    r.push_back(z.real());
+  }
+  std::sort(r.begin(), r.end());
+  const std::size_t h = r.size() / 2;
+  if (r.size() % 2 == 1) return r[h];
+  // Octave's mean of the two middle values, also for infinities of one sign.
+  return r[h - 1] == r[h] ? r[h] : (r[h - 1] + r[h]) / 2;
+}
+
+void median(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("median", nrhs, 1, 2, nlhs, 1);
+  require_real("median", *in[0]);
+  if (in[0]->empty() && nrhs == 1) fail("median: X cannot be an empty matrix");
+  out[0] = reduce(*in[0], reduction_dim("median", nrhs, in), nrhs > 1, median_of);
+}
+
+// var(x), var(x, opt), var(x, opt, dim): opt 0 divides by n - 1, 1 by n.
+Matrix variance(const char* name, int nrhs, const Matrix* const in[], bool root) {
+  require_numeric(name, *in[0]);
+  double opt = 0;
+  if (nrhs > 1 && !in[1]->empty()) {
+    opt = real_scalar(name, *in[1], "normalization OPT");
+    if (opt != 0 && opt != 1) fail(std::string(name) + ": normalization OPT must be 0 or 1");
+  }
+  const int dim = nrhs > 2 ? dim_arg(name, *in[2]) : default_dim(*in[0]);
+  if (in[0]->empty() && nrhs < 3) return Matrix::scalar(kNaN);
+  return reduce(*in[0], dim, true, [&](const Slice& v) -> cplx {
+    const double n = static_cast<double>(v.size());
+    if (v.size() == 1) return 0.0;
+    const cplx mu = sum_of(v) / n;
+    double s = 0;
+    for (cplx z : v) s += std::norm(z - mu);
+    const double var = s / (opt == 1 ? n : n - 1);
+    return root ? std::sqrt(var) : var;
+  });
+}
+
+void std_dev(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("std", nrhs, 1, 3, nlhs, 1);
+  out[0] = variance("std", nrhs, in, true);
+}
+
+void var(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("var", nrhs, 1, 3, nlhs, 1);
+  out[0] = variance("var", nrhs, in, false);
+}
+
+// Octave orders complex values by modulus, then by argument; real values by value.
+bool less(cplx a, cplx b, bool complex) {
+  if (!complex) return a.real() < b.real();
+  const double ma = std::abs(a), mb = std::abs(b);
+  return ma != mb ? ma < mb : std::arg(a) < std::arg(b);
+}
+bool is_nan(cplx z) { return std::isnan(z.real()) || std::isnan(z.imag()); }
+
+// max and min: (x), (x, [], dim), (a, b); NaN is skipped unless everything is NaN.
+template <bool Max>
+void extremum(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  const char* name = Max ? "max" : "min";
+  arity(name, nrhs, 1, 3, nlhs, 2);
+  const Matrix& x = *in[0];
+  require_numeric(name, x);
+  auto better = [&](cplx a, cplx b, bool complex) {  // a replaces b
+    if (is_nan(b)) return !is_nan(a);
+    if (is_nan(a)) return false;
+    return Max ? less(b, a, complex) : less(a, b, complex);
+  };
+  if (nrhs == 2) {
+    if (nlhs > 1)
+      fail(std::string(name) + ": two output arguments are not supported for two input arrays");
+    const Matrix& y = *in[1];
+    require_numeric(name, y);
+    if (!x.is_scalar() && !y.is_scalar() && (x.rows() != y.rows() || x.cols() != y.cols()))
+      fail(std::string(name) + ": nonconformant arguments (op1 is " + size_text(x) + ", op2 is " +
+           size_text(y) + ")");
+    const Matrix& shape = x.is_scalar() ? y : x;
+    const bool complex = x.is_complex() || y.is_complex();
+    std::vector<cplx> r(shape.numel());
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      const cplx a = x.at(x.is_scalar() ? 0 : k), b = y.at(y.is_scalar() ? 0 : k);
+      r[k] = better(b, a, complex) ? b : a;
+    }
+    out[0] = from(shape.rows(), shape.cols(), r, complex);
+    return;
+  }
+  if (nrhs == 3 && !in[1]->empty()) fail(std::string(name) + ": second argument is ignored");
+  const int dim = nrhs == 3 ? dim_arg(name, *in[2]) : default_dim(x);
+  if (x.rows() == 0 && x.cols() == 0 && nrhs < 3) {
+    out[0] = Matrix();
+    if (nlhs > 1) out[1] = Matrix();
+    return;
+  }
+  const Along a{x.rows(), x.cols(), dim};
+  std::vector<cplx> value(a.count());
+  std::vector<double> where(a.count());
+  for (std::size_t s = 0; s < a.count(); ++s) {
+    const Slice v = slice(x, a, s);
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < v.size(); ++k)
+      if (better(v[k], v[best], x.is_complex())) best = k;
+    value[s] = v.empty() ? 0.0 : v[best];
+    where[s] = static_cast<double>(best + 1);
+  }
+  // An empty slice has no extreme value: the result is empty along dim.
+  const std::size_t m = a.length() == 0 && dim == 1 ? 0 : a.out_rows();
+  const std::size_t n = a.length() == 0 && dim == 2 ? 0 : a.out_cols();
+  if (m * n == 0) value.clear(), where.clear();
+  out[0] = from(m, n, value, x.is_complex());
+  if (nlhs > 1) out[1] = real_from(m, n, where);
+}
+
+// sort(x), sort(x, dim), sort(x, mode), sort(x, dim, mode): stable; NaN last when ascending,
+// first when descending, as Octave places them.
+void sort(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("sort", nrhs, 1, 3, nlhs, 2);
+  const Matrix& x = *in[0];
+  require_numeric("sort", x);
+  int dim = default_dim(x);
+  bool descend = false;
+  for (int k = 1; k < nrhs; ++k) {
+    if (in[k]->is_text()) {
+      const std::string mode = in[k]->to_string();
+      if (mode == "descend")
+        descend = true;
+      else if (mode != "ascend")
+        fail("sort: MODE must be either \"ascend\" or \"descend\"");
+    } else {
+      dim = dim_arg("sort", *in[k]);
+    }
+  }
+  const Along a{x.rows(), x.cols(), dim};
+  std::vector<cplx> r(x.numel());
+  std::vector<double> where(x.numel());
+  for (std::size_t s = 0; s < a.count(); ++s) {
+    const Slice v = slice(x, a, s);
+    std::vector<std::size_t> order(v.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+      if (is_nan(v[i]) || is_nan(v[j]))
+        return descend ? is_nan(v[i]) && !is_nan(v[j]) : !is_nan(v[i]) && is_nan(v[j]);
+      return descend ? less(v[j], v[i], x.is_complex()) : less(v[i], v[j], x.is_complex());
+    });
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      r[a.index(s, k)] = v[order[k]];
+      where[a.index(s, k)] = static_cast<double>(order[k] + 1);
+    }
+  }
+  out[0] = from(x.rows(), x.cols(), r, x.is_complex());
+  if (x.is_text()) out[0].set_text(true);
+  if (nlhs > 1) out[1] = real_from(x.rows(), x.cols(), where);
+}
+
+// unique(x): the sorted distinct values, a row for a row and a column otherwise; [u, i, j] with
+// u = x(i) (the first occurrence) and x = u(j).
+void unique(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("unique", nrhs, 1, 1, nlhs, 3);
+  const Matrix& x = *in[0];
+  require_real("unique", x);
+  std::vector<std::size_t> order(x.numel());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+    const double a = x.real(i), b = x.real(j);
+    if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
+    return a < b;
+  });
+  std::vector<double> u, first, j(x.numel());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const double v = x.real(order[k]);
+    // NaN values are all distinct.
+    if (u.empty() || !(v == u.back())) {
+      u.push_back(v);
+      first.push_back(static_cast<double>(order[k] + 1));
+    }
+    j[order[k]] = static_cast<double>(u.size());
+  }
+  const bool row = x.rows() == 1 && x.cols() > 0;
+  auto shaped = [&](const std::vector<double>& v) {
+    return row ? real_from(1, v.size(), v) : real_from(v.size(), v.empty() ? 0 : 1, v);
+  };
+  out[0] = shaped(u);
+  if (x.is_text()) out[0].set_text(true);
+  // The index vectors are columns, as Octave gives them.
+  if (nlhs > 1) out[1] = real_from(first.size(), 1, first);
+  if (nlhs > 2) out[2] = real_from(j.size(), 1, j);
+}
+
+Matrix flipped(const Matrix& x, bool rows) {
+  Matrix r = x;
+  for (std::size_t i = 0; i < x.rows(); ++i)
+    for (std::size_t c = 0; c < x.cols(); ++c) {
+      const std::size_t from =
+          rows ? (x.rows() - 1 - i) + c * x.rows() : i + (x.cols() - 1 - c) * x.rows();
+      r.re()[i + c * x.rows()] = x.real(from);
+      if (x.is_complex()) r.im()[i + c * x.rows()] = x.imag(from);
+    }
+  return r;
+}
+
+void fliplr(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("fliplr", nrhs, 1, 1, nlhs, 1);
+  out[0] = flipped(*in[0], false);
+}
+
+void flipud(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("flipud", nrhs, 1, 1, nlhs, 1);
+  out[0] = flipped(*in[0], true);
+}
+
+// diff(x), diff(x, k), diff(x, k, dim): the k-th differences.
+void diff(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("diff", nrhs, 1, 3, nlhs, 1);
+  Matrix x = *in[0];
+  require_numeric("diff", x);
+  x.set_text(false);
+  std::size_t order = nrhs > 1 ? whole("diff", *in[1], "order K", 0) : 1;
+  const int dim = nrhs > 2 ? dim_arg("diff", *in[2]) : default_dim(x);
+  if (x.numel() == 1 && order > 0) x = Matrix();
+  for (; order > 0 && !x.empty(); --order) {
+    const Along a{x.rows(), x.cols(), dim};
+    if (a.length() == 0 || dim == 3) {
+      x = Matrix(dim == 1 ? 0 : x.rows(), dim == 2 ? 0 : x.cols());
+      break;
+    }
+    const std::size_t m = dim == 1 ? x.rows() - 1 : x.rows(),
+                      n = dim == 2 ? x.cols() - 1 : x.cols();
+    const Along b{m, n, dim};
+    std::vector<cplx> r(m * n);
+    for (std::size_t s = 0; s < a.count(); ++s)
+      for (std::size_t k = 0; k + 1 < a.length(); ++k)
+        r[b.index(s, k)] = x.at(a.index(s, k + 1)) - x.at(a.index(s, k));
+    x = from(m, n, r, x.is_complex());
+  }
+  out[0] = std::move(x);
+}
+
+// ---- element-wise -------------------------------------------------------------------------------
+
+template <class F>
+Matrix each(const Matrix& x, F f) {
+  std::vector<cplx> r(x.numel());
+  for (std::size_t k = 0; k < r.size(); ++k) r[k] = f(x.at(k));
+  return from(x.rows(), x.cols(), r, false);
+}
+
+template <class F>
+Matrix each_real(const Matrix& x, F f) {
+  Matrix r(x.rows(), x.cols());
+  for (std::size_t k = 0; k < x.numel(); ++k) r.re()[k] = f(x.at(k));
+  return r;
+}
+
+// Rounding acts on the real and the imaginary part alike.
+template <double (*Round)(double)>
+cplx parts(cplx z) {
+  return {Round(z.real()), Round(z.imag())};
+}
+
+#define PSENS_UNARY(fn, name, expr)                                            \
+  void fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) { \
+    arity(name, nrhs, 1, 1, nlhs, 1);                                          \
+    require_numeric(name, *in[0]);                                             \
+    const Matrix& x = *in[0];                                                  \
+    out[0] = expr;                                                             \
+  }
+
+double round_half_away(double v) { return std::round(v); }
+double floor_of(double v) { return std::floor(v); }
+double ceil_of(double v) { return std::ceil(v); }
+double fix_of(double v) { return std::trunc(v); }
+double sign_of(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : v == 0 ? 0.0 : v; }
+
+PSENS_UNARY(floor_fn, "floor", each(x, parts<floor_of>))
+PSENS_UNARY(ceil_fn, "ceil", each(x, parts<ceil_of>))
+PSENS_UNARY(round_fn, "round", each(x, parts<round_half_away>))
+PSENS_UNARY(fix_fn, "fix", each(x, parts<fix_of>))
+PSENS_UNARY(sign_fn, "sign", each(x, [](cplx z) -> cplx {
+              if (z.imag() == 0) return sign_of(z.real());
+              return z / std::abs(z);
+            }))
+PSENS_UNARY(angle_fn, "angle", each_real(x, [](cplx z) { return std::arg(z); }))
+PSENS_UNARY(conj_fn, "conj", [&] {
+  Matrix r = x;
+  if (r.is_complex())
+    for (std::size_t k = 0; k < r.numel(); ++k) r.im()[k] = -r.im()[k];
+  return r;
+}())
+PSENS_UNARY(isnan_fn, "isnan", each_real(x, [](cplx z) { return is_nan(z) ? 1.0 : 0.0; }))
+PSENS_UNARY(isinf_fn, "isinf", each_real(x, [](cplx z) {
+              return std::isinf(z.real()) || std::isinf(z.imag()) ? 1.0 : 0.0;
+            }))
+#undef PSENS_UNARY
+
+// Two arrays of one size, or a scalar and an array, element by element.
+template <class F>
+Matrix binary(const char* name, const Matrix& x, const Matrix& y, F f) {
+  require_numeric(name, x);
+  require_numeric(name, y);
+  if (!x.is_scalar() && !y.is_scalar() && (x.rows() != y.rows() || x.cols() != y.cols()))
+    fail(std::string(name) + ": nonconformant arguments (op1 is " + size_text(x) + ", op2 is " +
+         size_text(y) + ")");
+  const Matrix& shape = x.is_scalar() ? y : x;
+  Matrix r(shape.rows(), shape.cols());
+  for (std::size_t k = 0; k < r.numel(); ++k)
+    r.re()[k] = f(x.real(x.is_scalar() ? 0 : k), y.real(y.is_scalar() ? 0 : k));
+  return r;
+}
+
+// x - floor(x / y) * y with Octave's care: y = 0 gives x, a quotient that is a whole number to
+// within rounding gives 0, and the result takes the sign of y.
+double mod_of(double x, double y) {
+  if (y == 0) return x;
+  const double q = x / y;
+  double r;
+  if (y != std::round(y) &&
+      std::fabs((q - std::round(q)) / std::round(q)) < std::numeric_limits<double>::epsilon())
+    r = 0;
+  else
+    r = x - y * std::floor(q);
+  if (x != y) r = std::copysign(r, y);
+  return r;
+}
+
+// x - fix(x / y) * y, with the sign of x.
+double rem_of(double x, double y) {
+  if (y == 0) return x;
+  const double q = x / y;
+  double r;
+  if (y != std::round(y) &&
+      std::fabs((q - std::round(q)) / std::round(q)) < std::numeric_limits<double>::epsilon())
+    r = 0;
+  else
+    r = x - y * std::trunc(q);
+  if (x != y) r = std::copysign(r, x);
+  return r;
+}
+
+void mod_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("mod", nrhs, 2, 2, nlhs, 1);
+  require_real("mod", *in[0]);
+  require_real("mod", *in[1]);
+  out[0] = binary("mod", *in[0], *in[1], mod_of);
+}
+
+void rem_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("rem", nrhs, 2, 2, nlhs, 1);
+  require_real("rem", *in[0]);
+  require_real("rem", *in[1]);
+  out[0] = binary("rem", *in[0], *in[1], rem_of);
+}
+
+void hypot_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("hypot", nrhs, 2, 2, nlhs, 1);
+  Matrix x = each_real(*in[0], [](cplx z) { return std::abs(z); });
+  Matrix y = each_real(*in[1], [](cplx z) { return std::abs(z); });
+  out[0] = binary("hypot", x, y, [](double a, double b) { return std::hypot(a, b); });
+}
+
+void power_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("power", nrhs, 2, 2, nlhs, 1);
+  require_numeric("power", *in[0]);
+  require_numeric("power", *in[1]);
+  out[0] = power(*in[0], *in[1]);
+}
+
+// ---- tests of a value ---------------------------------------------------------------------------
+
+Matrix truth(bool b) { return Matrix::scalar(b ? 1.0 : 0.0); }
+
+void ndims(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
+  arity("ndims", nrhs, 1, 1, nlhs, 1);
+  out[0] = Matrix::scalar(2);
+}
+
+void isreal(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("isreal", nrhs, 1, 1, nlhs, 1);
+  out[0] = truth(!in[0]->is_complex());
+}
+
+void isscalar(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("isscalar", nrhs, 1, 1, nlhs, 1);
+  out[0] = truth(in[0]->is_scalar());
+}
+
+void isvector(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("isvector", nrhs, 1, 1, nlhs, 1);
+  const Matrix& x = *in[0];
+  out[0] = truth((x.rows() == 1 || x.cols() == 1) && x.numel() >= 1);
+}
+
+void nnz(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("nnz", nrhs, 1, 1, nlhs, 1);
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < in[0]->numel(); ++k) n += in[0]->at(k) != cplx(0.0) ? 1 : 0;
+  out[0] = Matrix::scalar(static_cast<double>(n));
+}
+
+// find(x): the linear indices of the elements that are not zero, a row for a row.
+void find(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("find", nrhs, 1, 2, nlhs, 3);
+  const Matrix& x = *in[0];
+  std::size_t most = x.numel();
+  if (nrhs > 1) most = whole("find", *in[1], "N", 1);
+  std::vector<double> k, rows, cols;
+  for (std::size_t e = 0; e < x.numel() && k.size() < most; ++e)
+    if (x.at(e) != cplx(0.0)) {
+      k.push_back(static_cast<double>(e + 1));
+      rows.push_back(static_cast<double>(e % x.rows() + 1));
+      cols.push_back(static_cast<double>(e / x.rows() + 1));
+    }
+  const bool row = x.rows() == 1 && x.cols() != 1;
+  auto shaped = [&](const std::vector<double>& v) {
+    if (x.numel() == 0 && x.rows() == 0 && x.cols() == 0) return Matrix(0, 0);
+    return row ? real_from(1, v.size(), v) : real_from(v.size(), 1, v);
+  };
+  if (nlhs <= 1) {
+    out[0] = shaped(k);
+    return;
+  }
+  out[0] = shaped(rows);
+  out[1] = shaped(cols);
+  if (nlhs > 2) {
+    std::vector<cplx> values;
+    for (double e : k) values.push_back(x.at(static_cast<std::size_t>(e) - 1));
+    out[2] = row ? from(1, values.size(), values, x.is_complex())
+                 : from(values.size(), 1, values, x.is_complex());
+  }
+}
+
+template <bool All>
+void any_all(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  const char* name = All ? "all" : "any";
+  arity(name, nrhs, 1, 2, nlhs, 1);
+  const Matrix& x = *in[0];
+  // A vector is reduced whole, whatever its orientation.
+  const int dim = nrhs > 1                         ? dim_arg(name, *in[1])
+                  : x.is_vector() && x.numel() > 0 ? (x.rows() == 1 ? 2 : 1)
+                                                   : 1;
+  Matrix r = reduce(x, dim, true, [](const Slice& v) -> cplx {
+    for (cplx z : v)
+      if ((z != cplx(0.0) && !is_nan(z)) != All) return All ? 0.0 : 1.0;
+    return All ? 1.0 : 0.0;
+  });
+  if (nrhs == 1 && x.rows() == 0 && x.cols() == 0) r = Matrix::scalar(All ? 1.0 : 0.0);
+  out[0] = std::move(r);
+}
+
+// ---- shapes -------------------------------------------------------------------------------------
+
+// (n), (m, n), ([m n]): the size a maker takes.
+void size_of(const char* name, int nrhs, const Matrix* const in[], std::size_t& m, std::size_t& n) {
+  m = n = 1;
+  auto extent = [&](double v) -> std::size_t {
+    if (std::isnan(v)) fail(std::string(name) + ": NaN is invalid as size specification");
+    if (v <= 0) return 0;
+    if (v > 1e15) fail(kOutOfMemory);
+    return static_cast<std::size_t>(v);
+  };
+  if (nrhs == 0) return;
+  for (int k = 0; k < nrhs; ++k) require_real(name, *in[k]);
+  if (nrhs == 1) {
+    const Matrix& s = *in[0];
+    if (s.is_scalar()) {
+      m = n = extent(s.real(0));
+    } else if (s.numel() == 2) {
+      m = extent(s.real(0));
+      n = extent(s.real(1));
+    } else {
+      fail(std::string(name) + ": dimensions must be a scalar or array of integers");
+    }
+    return;
+  }
+  m = extent(real_scalar(name, *in[0], "M"));
+  n = extent(real_scalar(name, *in[1], "N"));
+}
+
+void eye(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("eye", nrhs, 0, 2, nlhs, 1);
+  std::size_t m, n;
+  size_of("eye", nrhs, in, m, n);
+  Matrix r(m, n);
+  for (std::size_t k = 0; k < std::min(m, n); ++k) r.re()[k + k * m] = 1;
+  out[0] = std::move(r);
+}
+
+// The generator of rand and randn: the 32-bit Mersenne Twister (std::mt19937), doubles in (0, 1)
+// from 53 random bits, normal values by Marsaglia's polar method. rng(seed) restarts it.
+struct Random {
+  std::mt19937 engine{42};
+  std::uint32_t seed = 42;
+  double uniform() {
+    for (;;) {
+      const std::uint32_t a = engine() >> 5, b = engine() >> 6;
+      const double u = (a * 67108864.0 + b) / 9007199254740992.0;
+      if (u > 0) return u;
+    }
+  }
+  double normal() {
+    for (;;) {
+      const double u = 2 * uniform() - 1, v = 2 * uniform() - 1, s = u * u + v * v;
+      if (s < 1 && s > 0) return u * std::sqrt(-2 * std::log(s) / s);
+    }
+  }
+};
+
+template <bool Normal>
+void random(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  const char* name = Normal ? "randn" : "rand";
+  arity(name, nrhs, 0, 2, nlhs, 1);
+  std::size_t m, n;
+  size_of(name, nrhs, in, m, n);
+  Matrix r(m, n);
+  Random& g = host.state<Random>();
+  for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = Normal ? g.normal() : g.uniform();
+  out[0] = std::move(r);
+}
+
+void rng(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("rng", nrhs, 0, 2, nlhs, 1);
+  Random& g = host.state<Random>();
+  if (nlhs > 0 || nrhs == 0) out[0] = Matrix::scalar(g.seed);
+  if (nrhs == 0) return;
+  if (nrhs == 2 && text("rng", *in[1], "generator") != "twister")
+    fail("rng: the generator must be \"twister\"");
+  std::uint32_t seed = 42;
+  if (in[0]->is_text()) {
+    const std::string what = in[0]->to_string();
+    if (what == "shuffle")
+      seed = static_cast<std::uint32_t>(std::random_device{}());
+    else if (what != "default")
+      fail("rng: the seed must be a whole number, \"default\" or \"shuffle\"");
+  } else {
+    const double s = real_scalar("rng", *in[0], "SEED");
+    if (!(s >= 0) || s != std::floor(s) || s > 4294967295.0)
+      fail("rng: SEED must be a whole number from 0 to 2^32 - 1");
+    seed = static_cast<std::uint32_t>(s);
+  }
+  g.engine.seed(seed);
+  g.seed = seed;
+}
+
+void logspace(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("logspace", nrhs, 2, 3, nlhs, 1);
+  const double a = real_scalar("logspace", *in[0], "A"), b = real_scalar("logspace", *in[1], "B");
+  const double count = nrhs > 2 ? std::floor(real_scalar("logspace", *in[2], "N")) : 50;
+  if (count > 1e15) fail(kOutOfMemory);
+  const std::size_t n = count >= 1 ? static_cast<std::size_t>(count) : 1;
+  Matrix r(1, n);
+  const double step = n > 1 ? (b - a) / static_cast<double>(n - 1) : 0;
+  for (std::size_t k = 0; k < n; ++k)
+    r.re()[k] = std::pow(10.0, n > 1 && k == n - 1 ? b : a + static_cast<double>(k) * step);
+  if (n == 1) r.re()[0] = std::pow(10.0, b);
+  out[0] = std::move(r);
+}
+
+// (x, m, n), (x, [m n]), (x, n): x tiled m times down and n times across.
+void repmat(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("repmat", nrhs, 2, 3, nlhs, 1);
+  const Matrix& x = *in[0];
+  std::size_t m, n;
+  size_of("repmat", nrhs - 1, in + 1, m, n);
+  std::size_t rows, cols;
+  if (__builtin_mul_overflow(x.rows(), m, &rows) || __builtin_mul_overflow(x.cols(), n, &cols))
+    fail(kOutOfMemory);
+  Matrix r(rows, cols, x.is_complex());
+  for (std::size_t c = 0; c < cols; ++c)
+    for (std::size_t i = 0; i < rows; ++i) {
+      const std::size_t from = i % x.rows() + (c % x.cols()) * x.rows();
+      r.re()[i + c * rows] = x.real(from);
+      if (x.is_complex()) r.im()[i + c * rows] = x.imag(from);
+    }
+  r.set_text(x.is_text());
+  out[0] = std::move(r);
+}
+
+// (x, m, n), (x, [m n]); one extent may be [] and is then worked out.
+void reshape(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("reshape", nrhs, 2, 3, nlhs, 1);
+  const Matrix& x = *in[0];
+  std::vector<double> dims;
+  int unknown = -1;
+  if (nrhs == 2) {
+    require_real("reshape", *in[1]);
+    if (in[1]->numel() < 2) fail("reshape: SIZE must have 2 or more dimensions");
+    for (std::size_t k = 0; k < in[1]->numel(); ++k) dims.push_back(in[1]->real(k));
+  } else {
+    for (int k = 1; k < 3; ++k) {
+      if (in[k]->empty()) {
+        if (unknown >= 0) fail("reshape: only a single dimension can be unknown");
+        unknown = k - 1;
+        dims.push_back(1);
+      } else {
+        dims.push_back(real_scalar("reshape", *in[k], "SIZE"));
+      }
+    }
+  }
+  for (double d : dims)
+    if (!(d >= 0) || d != std::floor(d)) fail("reshape: SIZE must be non-negative integers");
+  double known = 1;
+  for (std::size_t k = 2; k < dims.size(); ++k) known *= dims[k];
+  double m = dims[0], n = dims[1] * known;
+  const double count = static_cast<double>(x.numel());
+  if (unknown >= 0) {
+    const double other = unknown == 0 ? n : m;
+    const double need = other == 0 ? 0 : count / other;
+    if (need != std::floor(need))
+      fail("reshape: SIZE is not divisible by the product of known dimensions (= " +
+           std::to_string(static_cast<long long>(other)) + ")");
+    (unknown == 0 ? m : n) = need;
+  }
+  if (m * n != count)
+    fail("reshape: can't reshape " + size_text(x) + " array to " +
+         std::to_string(static_cast<long long>(m)) + "x" +
+         std::to_string(static_cast<long long>(n)) + " array");
+  Matrix r = x;
+  r.reshape(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
+  out[0] = std::move(r);
+}
+
+// Joining: [a, b] and [a; b]; empty 0-by-0 parts are skipped as the brackets skip them.
+Matrix join(const char* name, int dim, int count, const Matrix* const parts[]) {
+  std::vector<Matrix> p;
+  for (int k = 0; k < count; ++k) p.push_back(dim == 1 ? transpose(*parts[k]) : *parts[k]);
+  bool text = false;
+  for (int k = 0; k < count; ++k) text = text || parts[k]->is_text();
+  Matrix r;
+  try {
+    r = p.empty() ? Matrix() : horzcat(p.data(), p.size());
+  } catch (const Error&) {
+    fail(std::string(name) + ": dimension mismatch in dimension " +
+         std::to_string(dim == 1 ? 2 : 1));
+  }
+  if (dim == 1) r = transpose(r);
+  r.set_text(text);
+  return r;
+}
+
+void horzcat_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("horzcat", nrhs, 0, 1 << 20, nlhs, 1);
+  out[0] = join("horzcat", 2, nrhs, in);
+}
+
+void vertcat_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("vertcat", nrhs, 0, 1 << 20, nlhs, 1);
+  out[0] = join("vertcat", 1, nrhs, in);
+}
+
+void cat(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("cat", nrhs, 1, 1 << 20, nlhs, 1);
+  const int dim = dim_arg("cat", *in[0]);
+  if (dim > 2) fail("cat: only dimensions 1 and 2 are supported");
+  out[0] = join("cat", dim, nrhs - 1, in + 1);
+}
+
+// ---- linear algebra -----------------------------------------------------------------------------
+
+using RealMatrix = Eigen::MatrixXd;
+using ComplexMatrix = Eigen::MatrixXcd;
+
+template <class M>
+M to_eigen(const Matrix& x) {
+  M r(x.rows(), x.cols());
+  for (std::size_t c = 0; c < x.cols(); ++c)
+    for (std::size_t i = 0; i < x.rows(); ++i) {
+      if constexpr (std::is_same_v<M, RealMatrix>)
+        r(i, c) = x.real(i + c * x.rows());
+      else
+        r(i, c) = x.at(i + c * x.rows());
+    }
+  return r;
+}
+
+template <class M>
+Matrix from_eigen(const M& a) {
+  const bool complex = !std::is_same_v<M, RealMatrix>;
+  Matrix r(a.rows(), a.cols(), complex);
+  for (Eigen::Index c = 0; c < a.cols(); ++c)
+    for (Eigen::Index i = 0; i < a.rows(); ++i) {
+      const std::size_t k = i + c * a.rows();
+      if constexpr (std::is_same_v<M, RealMatrix>) {
+        r.re()[k] = a(i, c);
+      } else {
+        r.re()[k] = a(i, c).real();
+        r.im()[k] = a(i, c).imag();
+      }
+    }
+  return r;
+}
+
+void require_square(const char* name, const Matrix& x, const char* message) {
+  require_numeric(name, x);
+  if (!x.is_square()) fail(std::string(name) + ": " + message);
+}
+
+// The inverse by LU with partial pivoting; a singular matrix gives Inf everywhere, with Octave's
+// warning.
+template <class M>
+Matrix inverse_of(Host& host, const Matrix& x) {
+  const M a = to_eigen<M>(x);
+  const Eigen::PartialPivLU<M> lu(a);
+  const double rcond = a.size() == 0 ? 1 : lu.rcond();
+  if (!(rcond > 0)) {
+    warn(host, "warning: matrix singular to machine precision");
+    Matrix r(x.rows(), x.cols());
+    for (std::size_t k = 0; k < r.numel(); ++k) r.re()[k] = kInf;
+    return r;
+  }
+  if (rcond < std::numeric_limits<double>::epsilon()) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", rcond);
+    warn(host, std::string("warning: matrix singular to machine precision, rcond = ") + buffer);
+  }
+  return from_eigen<M>(lu.inverse());
+}
+
+void inv(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("inv", nrhs, 1, 1, nlhs, 1);
+  require_square("inverse", *in[0], "argument must be a square matrix");
+  out[0] = in[0]->is_complex() ? inverse_of<ComplexMatrix>(host, *in[0])
+                               : inverse_of<RealMatrix>(host, *in[0]);
+}
+
+void det(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("det", nrhs, 1, 1, nlhs, 1);
+  require_square("det", *in[0], "A must be a square matrix");
+  if (in[0]->is_complex())
+    out[0] = from(
+        1, 1, {Eigen::PartialPivLU<ComplexMatrix>(to_eigen<ComplexMatrix>(*in[0])).determinant()},
+        true);
+  else if (in[0]->empty())
+    out[0] = Matrix::scalar(1);
+  else
+    out[0] =
+        Matrix::scalar(Eigen::PartialPivLU<RealMatrix>(to_eigen<RealMatrix>(*in[0])).determinant());
+}
+
+std::vector<double> singular_values(const Matrix& x) {
+  std::vector<double> s;
+  if (x.is_complex()) {
+    const Eigen::JacobiSVD<ComplexMatrix> svd(to_eigen<ComplexMatrix>(x));
+    for (Eigen::Index k = 0; k < svd.singularValues().size(); ++k)
+      s.push_back(svd.singularValues()(k));
+  } else {
+    const Eigen::JacobiSVD<RealMatrix> svd(to_eigen<RealMatrix>(x));
+    for (Eigen::Index k = 0; k < svd.singularValues().size(); ++k)
+      s.push_back(svd.singularValues()(k));
+  }
+  return s;
+}
+
+// The number of singular values above max(size) * s_max * eps, or above a tolerance given.
+void rank(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("rank", nrhs, 1, 2, nlhs, 1);
+  require_numeric("rank", *in[0]);
+  const std::vector<double> s = singular_values(*in[0]);
+  double tol = s.empty() ? 0
+                         : static_cast<double>(std::max(in[0]->rows(), in[0]->cols())) * s[0] *
+                               std::numeric_limits<double>::epsilon();
+  if (nrhs > 1) tol = real_scalar("rank", *in[1], "TOL");
+  out[0] = Matrix::scalar(
+      static_cast<double>(std::count_if(s.begin(), s.end(), [&](double v) { return v > tol; })));
+}
+
+void trace(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("trace", nrhs, 1, 1, nlhs, 1);
+  const Matrix& x = *in[0];
+  require_numeric("trace", x);
+  cplx t = 0;
+  for (std::size_t k = 0; k < std::min(x.rows(), x.cols()); ++k) t += x.at(k + k * x.rows());
+  out[0] = from(1, 1, {t}, x.is_complex());
+}
+
+// norm(x), norm(x, p) with p = 1, 2, Inf, -Inf, 'fro' or any p for a vector.
+void norm(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("norm", nrhs, 1, 2, nlhs, 1);
+  const Matrix& x = *in[0];
+  require_numeric("norm", x);
+  double p = 2;
+  bool fro = false;
+  if (nrhs > 1) {
+    if (in[1]->is_text()) {
+      const std::string s = in[1]->to_string();
+      if (s == "fro")
+        fro = true;
+      else if (s == "inf" || s == "Inf")
+        p = kInf;
+      else
+        fail("norm: unrecognized option: " + s);
+    } else {
+      p = real_scalar("norm", *in[1], "P");
+    }
+  }
+  if (x.empty()) {
+    out[0] = Matrix::scalar(0);
+    return;
+  }
+  std::vector<double> a(x.numel());
+  for (std::size_t k = 0; k < a.size(); ++k) a[k] = std::abs(x.at(k));
+  double r = 0;
+  if (fro || (x.is_vector() && p == 2)) {
+    double scale = 0, ssq = 1;  // scaled sum of squares: no overflow for large elements
+    for (double v : a)
+      if (v != 0) {
+        if (std::isinf(v)) return void(out[0] = Matrix::scalar(kInf));
+        if (scale < v) {
+          ssq = 1 + ssq * (scale / v) * (scale / v);
+          scale = v;
+        } else {
+          ssq += (v / scale) * (v / scale);
+        }
+      }
+    r = scale * std::sqrt(ssq);
+  } else if (x.is_vector()) {
+    if (p == kInf)
+      r = *std::max_element(a.begin(), a.end());
+    else if (p == -kInf)
+      r = *std::min_element(a.begin(), a.end());
+    else if (p == 0)
+      r = static_cast<double>(std::count_if(a.begin(), a.end(), [](double v) { return v != 0; }));
+    else {
+      for (double v : a) r += std::pow(v, p);
+      r = std::pow(r, 1 / p);
+    }
+  } else if (p == 2) {
+    r = singular_values(x)[0];
+  } else if (p == 1 || p == kInf) {
+    const bool cols = p == 1;
+    const std::size_t outer = cols ? x.cols() : x.rows(), inner = cols ? x.rows() : x.cols();
+    for (std::size_t o = 0; o < outer; ++o) {
+      double s = 0;
+      for (std::size_t i = 0; i < inner; ++i) s += a[cols ? i + o * x.rows() : o + i * x.rows()];
+      r = std::max(r, s);
+    }
+  } else {
+    fail("norm: only P = 1, 2, Inf or 'fro' are supported for a matrix");
+  }
+  out[0] = Matrix::scalar(r);
+}
+
+void kron(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("kron", nrhs, 2, 2, nlhs, 1);
+  const Matrix &a = *in[0], &b = *in[1];
+  require_numeric("kron", a);
+  require_numeric("kron", b);
+  const std::size_t m = a.rows() * b.rows(), n = a.cols() * b.cols();
+  std::vector<cplx> r(m * n);
+  for (std::size_t ja = 0; ja < a.cols(); ++ja)
+    for (std::size_t ia = 0; ia < a.rows(); ++ia)
+      for (std::size_t jb = 0; jb < b.cols(); ++jb)
+        for (std::size_t ib = 0; ib < b.rows(); ++ib)
+          r[(ia * b.rows() + ib) + (ja * b.cols() + jb) * m] =
+              a.at(ia + ja * a.rows()) * b.at(ib + jb * b.rows());
+  out[0] = from(m, n, r, a.is_complex() || b.is_complex());
+}
+
+// ---- interpolation, polynomials, integrals ------------------------------------------------------
+
+std::vector<double> reals(const char* name, const Matrix& x, const char* what) {
+  require_real(name, x);
+  if (!x.is_vector() && !x.empty()) fail(std::string(name) + ": " + what + " must be a vector");
+  return {x.re(), x.re() + x.numel()};
+}
+
+// The slopes of the shape-preserving piecewise cubic at the knots: a weighted harmonic mean of the
+// neighbouring secants inside, a three-point formula held to the data's shape at the ends.
+std::vector<double> pchip_slopes(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = x.size();
+  std::vector<double> h(n - 1), del(n - 1), d(n);
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    h[k] = x[k + 1] - x[k];
+    del[k] = (y[k + 1] - y[k]) / h[k];
+  }
+  if (n == 2) return {del[0], del[0]};
+  auto sign = [](double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+  auto end = [&](double h1, double h2, double d1, double d2) {
+    const double s = (2 * h1 + h2) / (h1 + h2) * d1 - h1 / (h1 + h2) * d2;
+    if (sign(s) != sign(d1)) return 0.0;
+    if (sign(d1) != sign(d2) && std::fabs(s) > std::fabs(3 * d1)) return 3 * d1;
+    return s;
+  };
+  d[0] = end(h[0], h[1], del[0], del[1]);
+  d[n - 1] = end(h[n - 2], h[n - 3], del[n - 2], del[n - 3]);
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    if (sign(del[k - 1]) * sign(del[k]) <= 0) {
+      d[k] = 0;
+      continue;
+    }
+    const double hs = h[k - 1] + h[k];
+    const double w1 = (hs + h[k - 1]) / (3 * hs), w2 = (hs + h[k]) / (3 * hs);
+    const double big = std::max(std::fabs(del[k - 1]), std::fabs(del[k]));
+    const double small = std::min(std::fabs(del[k - 1]), std::fabs(del[k]));
+    d[k] = sign(del[k]) * small / (w1 * std::fabs(del[k - 1]) / big + w2 * std::fabs(del[k]) / big);
+  }
+  return d;
+}
+
+// The slopes of the not-a-knot cubic spline (a parabola through three points, a line through
+// two), from its tridiagonal system with the first and last rows folded in.
+std::vector<double> spline_slopes(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = x.size();
+  std::vector<double> h(n - 1), del(n - 1);
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    h[k] = x[k + 1] - x[k];
+    del[k] = (y[k + 1] - y[k]) / h[k];
+  }
+  if (n == 2) return {del[0], del[0]};
+  if (n == 3) {  // the parabola through the three points
+    const double c = (del[1] - del[0]) / (x[2] - x[0]);
+    return {del[0] - c * h[0], del[0] + c * h[0], del[1] + c * h[1]};
+  }
+  // Rows: a[k] d[k-1] + b[k] d[k] + c[k] d[k+1] = r[k].
+  std::vector<double> a(n), b(n), c(n), r(n);
+  b[0] = h[1];
+  c[0] = h[0] + h[1];
+  r[0] = ((h[0] + 2 * c[0]) * h[1] * del[0] + h[0] * h[0] * del[1]) / c[0];
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    a[k] = h[k];
+    b[k] = 2 * (h[k - 1] + h[k]);
+    c[k] = h[k - 1];
+    r[k] = 3 * (h[k] * del[k - 1] + h[k - 1] * del[k]);
+  }
+  a[n - 1] = h[n - 2] + h[n - 3];
+  b[n - 1] = h[n - 3];
+  r[n - 1] =
+      (h[n - 2] * h[n - 2] * del[n - 3] + (2 * a[n - 1] + h[n - 2]) * h[n - 3] * del[n - 2]) /
+      a[n - 1];
+  // Thomas algorithm.
+  for (std::size_t k = 1; k < n; ++k) {
+    const double w = a[k] / b[k - 1];
+    b[k] -= w * c[k - 1];
+    r[k] -= w * r[k - 1];
+  }
+  std::vector<double> d(n);
+  d[n - 1] = r[n - 1] / b[n - 1];
+  for (std::size_t k = n - 1; k-- > 0;) d[k] = (r[k] - c[k] * d[k + 1]) / b[k];
+  return d;
+}
+
+// interp1(x, y, xi), interp1(x, y, xi, method), interp1(..., 'extrap') or a value for points
+// outside [x(1), x(end)] (NaN by default, as Octave).
+void interp1(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("interp1", nrhs, 2, 5, nlhs, 1);
+  std::vector<double> x, y;
+  const Matrix* query;
+  int k = 0;
+  if (nrhs == 2 || in[2]->is_text()) {
+    y = reals("interp1", *in[0], "Y");
+    for (std::size_t j = 0; j < y.size(); ++j) x.push_back(static_cast<double>(j + 1));
+    query = in[1];
+    k = 2;
+  } else {
+    x = reals("interp1", *in[0], "X");
+    y = reals("interp1", *in[1], "Y");
+    query = in[2];
+    k = 3;
+  }
+  require_real("interp1", *query);
+  std::string method = "linear";
+  bool extrap = false;
+  double outside = kNaN;
+  for (; k < nrhs; ++k) {
+    if (in[k]->is_text()) {
+      std::string s = in[k]->to_string();
+      std::transform(s.begin(), s.end(), s.begin(),
+                     [](unsigned char ch) { return std::tolower(ch); });
+      if (!s.empty() && s[0] == '*') s.erase(0, 1);
+      if (s == "extrap")
+        extrap = true;
+      else if (s == "linear" || s == "nearest" || s == "spline" || s == "pchip" || s == "cubic")
+        method = s == "cubic" ? "pchip" : s;
+      else
+        fail("interp1: invalid METHOD '" + s + "'");
+    } else {
+      outside = real_scalar("interp1", *in[k], "EXTRAP");
+    }
+  }
+  if (x.size() != y.size()) fail("interp1: length of X and Y must match");
+  if (x.size() < 2) fail("interp1: minimum of 2 points required in each dimension");
+  // Octave takes the points in any order and sorts them by x.
+  {
+    std::vector<std::size_t> order(x.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t i, std::size_t j) { return x[i] < x[j]; });
+    std::vector<double> xs, ys;
+    for (std::size_t i : order) {
+      xs.push_back(x[i]);
+      ys.push_back(y[i]);
+    }
+    x = std::move(xs);
+    y = std::move(ys);
+  }
+  for (std::size_t j = 0; j + 1 < x.size(); ++j)
+    if (!(x[j] < x[j + 1])) fail("interp1: X must be strictly monotonic");
+  std::vector<double> slopes;
+  if (method == "pchip") slopes = pchip_slopes(x, y);
+  if (method == "spline") slopes = spline_slopes(x, y);
+  const std::size_t n = x.size();
+  Matrix r(query->rows(), query->cols());
+  for (std::size_t q = 0; q < query->numel(); ++q) {
+    const double v = query->real(q);
+    double result;
+    if (std::isnan(v)) {
+      result = kNaN;
+    } else if ((v < x.front() || v > x.back()) && !extrap) {
+      result = outside;
+    } else {
+      // The interval [x(j), x(j+1)] holding v (the first or last one outside the range).
+      std::size_t j = static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), v) - x.begin());
+      j = j == 0 ? 0 : std::min(j - 1, n - 2);
+      const double h = x[j + 1] - x[j], t = v - x[j];
+      if (method == "linear") {
+        result = v == x[j + 1] ? y[j + 1] : y[j] + (y[j + 1] - y[j]) * (t / h);
+      } else if (method == "nearest") {
+        // Half way goes up, as Octave rounds.
+        result = (t / h >= 0.5) ? y[j + 1] : y[j];
+        if (v < x.front()) result = y.front();
+        if (v > x.back()) result = y.back();
+      } else {
+        const double del = (y[j + 1] - y[j]) / h;
+        const double c2 = (3 * del - 2 * slopes[j] - slopes[j + 1]) / h;
+        const double c3 = (slopes[j] - 2 * del + slopes[j + 1]) / (h * h);
+        result = y[j] + t * (slopes[j] + t * (c2 + t * c3));
+      }
+    }
+    r.re()[q] = result;
+  }
+  // A vector of queries comes back shaped as the queries, as Octave does for vector y.
+  out[0] = std::move(r);
+}
+
+// polyfit(x, y, n): the least-squares polynomial of degree n, highest power first, by a QR
+// factorisation of the Vandermonde matrix.
+void polyfit(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("polyfit", nrhs, 3, 3, nlhs, 1);
+  const std::vector<double> x = reals("polyfit", *in[0], "X"), y = reals("polyfit", *in[1], "Y");
+  if (x.size() != y.size()) fail("polyfit: X and Y must be vectors of the same size");
+  const std::size_t n = whole("polyfit", *in[2], "N", 0);
+  if (n > 1000) fail("polyfit: N must be at most 1000");
+  RealMatrix a(x.size(), n + 1);
+  Eigen::VectorXd b(y.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    b(i) = y[i];
+    double p = 1;
+    for (std::size_t k = n + 1; k-- > 0;) {
+      a(i, k) = p;
+      p *= x[i];
+    }
+  }
+  const Eigen::VectorXd p = a.colPivHouseholderQr().solve(b);
+  Matrix r(1, n + 1);
+  for (std::size_t k = 0; k <= n; ++k) r.re()[k] = p(k);
+  out[0] = std::move(r);
+}
+
+// polyval(p, x): Horner's scheme at every element of x.
+void polyval(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("polyval", nrhs, 2, 2, nlhs, 1);
+  const Matrix &p = *in[0], &x = *in[1];
+  require_numeric("polyval", p);
+  require_numeric("polyval", x);
+  if (!p.is_vector() && !p.empty()) fail("polyval: P must be a numeric floating point vector");
+  std::vector<cplx> r(x.numel());
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    cplx v = 0;
+    for (std::size_t j = 0; j < p.numel(); ++j) v = v * x.at(k) + p.at(j);
+    r[k] = v;
+  }
+  out[0] = from(x.rows(), x.cols(), r, p.is_complex() || x.is_complex());
+}
+
+// trapz(y), trapz(x, y); cumtrapz likewise: the trapezoid rule along the first non-singleton
+// dimension.
+template <bool Cumulative>
+void trapezoid(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  const char* name = Cumulative ? "cumtrapz" : "trapz";
+  arity(name, nrhs, 1, 2, nlhs, 1);
+  const Matrix& y = *in[nrhs - 1];
+  require_real(name, y);
+  std::vector<double> x;
+  const int dim = default_dim(y);
+  const Along a{y.rows(), y.cols(), dim};
+  if (nrhs == 2) {
+    x = reals(name, *in[0], "X");
+    if (x.size() != a.length())
+      fail(std::string(name) + ": length of X and length of Y along DIM must match");
+  } else {
+    for (std::size_t k = 0; k < a.length(); ++k) x.push_back(static_cast<double>(k + 1));
+  }
+  auto run = [&](const Slice& v) {
+    Slice c(v.size());
+    double s = 0;
+    for (std::size_t k = 1; k < v.size(); ++k) {
+      s += (x[k] - x[k - 1]) * (v[k].real() + v[k - 1].real()) / 2;
+      c[k] = s;
+    }
+    return c;
+  };
+  if (Cumulative)
+    out[0] = cumulate(y, dim, run);
+  else
+    out[0] = reduce(y, dim, true,
+                    [&](const Slice& v) -> cplx { return v.empty() ? 0.0 : run(v).back(); });
+}
+
+// ---- clocks -------------------------------------------------------------------------------------
+
+struct Timer {
+  std::chrono::steady_clock::time_point start{};
+  bool started = false;
+};
+
+double micros(std::chrono::steady_clock::time_point t) {
+  return static_cast<double>(
+      std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count());
+}
+
+void tic(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
+  arity("tic", nrhs, 0, 0, nlhs, 1);
+  const auto now = std::chrono::steady_clock::now();
+  if (nlhs > 0) {
+    out[0] = Matrix::scalar(micros(now));
+    return;
+  }
+  host.state<Timer>() = {now, true};
+}
+
+void toc(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("toc", nrhs, 0, 1, nlhs, 1);
+  const auto now = std::chrono::steady_clock::now();
+  double seconds;
+  if (nrhs == 1) {
+    seconds = (micros(now) - real_scalar("toc", *in[0], "ID")) / 1e6;
+  } else {
+    const Timer& t = host.state<Timer>();
+    if (!t.started) fail("toc: function called before timer initialization with tic()");
+    seconds = std::chrono::duration<double>(now - t.start).count();
+  }
+  if (nlhs > 0)
+    out[0] = Matrix::scalar(seconds);
+  else
+    say(host, "Elapsed time is " +
+                  std::to_string(seconds).substr(0, std::to_string(seconds).find('.') + 7) +
+                  " seconds.\n");
+}
+
+void clock_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
+  arity("clock", nrhs, 0, 0, nlhs, 1);
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const double frac =
+      std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(t)).count();
+  out[0] = Matrix::row({local.tm_year + 1900.0, local.tm_mon + 1.0, double(local.tm_mday),
+                        double(local.tm_hour), double(local.tm_min), local.tm_sec + frac});
+}
+
+}  // namespace
+
+void add_number_builtins(Host& host) {
+  static const BuiltinEntry entries[] = {
+      {"max", extremum<true>,
+       "m = max(x)  the largest element of a vector, of each column of a matrix (NaN skipped)\n"
+       "[m, k] = max(x)  also where it is (the first one)\n"
+       "m = max(x, [], dim)  along dimension dim;  m = max(a, b)  the larger of each pair"},
+      {"min", extremum<false>,
+       "m = min(x)  the smallest element of a vector, of each column of a matrix (NaN skipped)\n"
+       "[m, k] = min(x)  also where it is;  min(x, [], dim);  min(a, b)"},
+      {"sum", sum, "s = sum(x), sum(x, dim)  sum of the elements along a dimension"},
+      {"prod", prod, "p = prod(x), prod(x, dim)  product of the elements along a dimension"},
+      {"cumsum", cumsum, "c = cumsum(x), cumsum(x, dim)  running sums along a dimension"},
+      {"cumprod", cumprod, "c = cumprod(x), cumprod(x, dim)  running products along a dimension"},
+      {"mean", mean, "m = mean(x), mean(x, dim)  arithmetic mean along a dimension"},
+      {"median", median,
+       "m = median(x), median(x, dim)  middle value along a dimension (NaN if any is)"},
+      {"std", std_dev,
+       "s = std(x), std(x, opt, dim)  standard deviation; opt 0 divides by n-1, opt 1 by n"},
+      {"var", var, "v = var(x), var(x, opt, dim)  variance; opt 0 divides by n-1, opt 1 by n"},
+      {"sort", sort,
+       "[s, k] = sort(x), sort(x, dim), sort(..., 'descend')  sorted values and where they were"},
+      {"unique", unique, "[u, i, j] = unique(x)  sorted distinct values, u = x(i), x = u(j)"},
+      {"fliplr", fliplr, "y = fliplr(x)  columns in reverse order"},
+      {"flipud", flipud, "y = flipud(x)  rows in reverse order"},
+      {"diff", diff, "d = diff(x), diff(x, k), diff(x, k, dim)  k-th differences"},
+      {"floor", floor_fn, "y = floor(x)  rounds towards -Inf"},
+      {"ceil", ceil_fn, "y = ceil(x)  rounds towards +Inf"},
+      {"round", round_fn, "y = round(x)  rounds to the nearest integer, halves away from zero"},
+      {"fix", fix_fn, "y = fix(x)  rounds towards zero"},
+      {"mod", mod_fn, "r = mod(x, y)  x - floor(x./y).*y, the sign of y; mod(x, 0) is x"},
+      {"rem", rem_fn, "r = rem(x, y)  x - fix(x./y).*y, the sign of x; rem(x, 0) is x"},
+      {"sign", sign_fn, "s = sign(x)  -1, 0 or 1 (z./abs(z) for complex z)"},
+      {"hypot", hypot_fn, "h = hypot(a, b)  sqrt(a.^2 + b.^2) without overflow"},
+      {"power", power_fn, "z = power(x, y)  x .^ y"},
+      {"angle", angle_fn, "a = angle(z)  argument of each element, in radians"},
+      {"conj", conj_fn, "c = conj(z)  complex conjugate"},
+      {"ndims", ndims, "n = ndims(x)  number of dimensions (2)"},
+      {"isreal", isreal, "tf = isreal(x)  1 when x has no imaginary part"},
+      {"isnan", isnan_fn, "tf = isnan(x)  1 where an element is NaN"},
+      {"isinf", isinf_fn, "tf = isinf(x)  1 where an element is Inf or -Inf"},
+      {"isscalar", isscalar, "tf = isscalar(x)  1 when x is 1-by-1"},
+      {"isvector", isvector, "tf = isvector(x)  1 when x is 1-by-n or n-by-1 with n >= 1"},
+      {"nnz", nnz, "n = nnz(x)  number of elements that are not zero"},
+      {"find", find,
+       "k = find(x), find(x, n)  linear indices of the elements that are not zero\n"
+       "[i, j, v] = find(x)  their rows, columns and values"},
+      {"any", any_all<false>, "tf = any(x), any(x, dim)  1 where any element is not zero"},
+      {"all", any_all<true>, "tf = all(x), all(x, dim)  1 where every element is not zero"},
+      {"eye", eye, "I = eye(n), eye(m, n), eye([m n])  identity matrix"},
+      {"rand", random<false>,
+       "r = rand(n), rand(m, n), rand([m n])  uniform numbers in (0, 1): the 32-bit Mersenne\n"
+       "Twister (mt19937) with 53 bits per number, restarted by rng(seed)"},
+      {"randn", random<true>,
+       "r = randn(n), randn(m, n)  standard normal numbers (polar method over rand's generator)"},
+      {"rng", rng,
+       "rng(seed)  restarts rand and randn at a seed (0 to 2^32-1); rng('default') is seed 42\n"
+       "s = rng  the seed last set"},
+      {"logspace", logspace, "y = logspace(a, b, n)  n points from 10^a to 10^b (n = 50)"},
+      {"repmat", repmat, "y = repmat(x, m, n), repmat(x, [m n])  x tiled m by n times"},
+      {"reshape", reshape,
+       "y = reshape(x, m, n), reshape(x, [m n])  the elements of x in a new shape; one of m, n\n"
+       "may be [] and is then worked out"},
+      {"cat", cat, "y = cat(dim, a, b, ...)  joins along dimension dim (1: [a; b], 2: [a, b])"},
+      {"horzcat", horzcat_fn, "y = horzcat(a, b, ...)  [a, b, ...]"},
+      {"vertcat", vertcat_fn, "y = vertcat(a, b, ...)  [a; b; ...]"},
+      {"inv", inv, "y = inv(A)  inverse of a square matrix (Inf and a warning when singular)"},
+      {"det", det, "d = det(A)  determinant of a square matrix (by LU factorisation)"},
+      {"rank", rank, "r = rank(A), rank(A, tol)  number of singular values above the tolerance"},
+      {"norm", norm,
+       "n = norm(x), norm(x, p)  2-norm (largest singular value of a matrix); p = 1, Inf, 'fro'"},
+      {"trace", trace, "t = trace(A)  sum of the diagonal of a square matrix"},
+      {"kron", kron, "K = kron(a, b)  Kronecker product"},
+      {"interp1", interp1,
+       "yi = interp1(x, y, xi, method)  interpolates y(x) at xi; method 'linear' (default),\n"
+       "'nearest', 'spline' (not-a-knot) or 'pchip'; NaN outside x unless 'extrap' or a value"},
+      {"polyfit", polyfit, "p = polyfit(x, y, n)  least-squares polynomial of degree n"},
+      {"polyval", polyval, "y = polyval(p, x)  the polynomial p (highest power first) at x"},
+      {"trapz", trapezoid<false>, "q = trapz(y), trapz(x, y)  integral by the trapezoid rule"},
+      {"cumtrapz", trapezoid<true>, "q = cumtrapz(y), cumtrapz(x, y)  running trapezoid integral"},
+      {"tic", tic, "tic  starts the stopwatch;  id = tic  a time to give toc"},
+      {"toc", toc, "t = toc, toc(id)  seconds since tic (shown when not assigned)"},
+      {"clock", clock_fn, "c = clock  [year month day hour minute seconds] of local time"},
+  };
+  add_builtins(host, Group::Numbers, entries);
+}
+
+}  // namespace psens::host::lib

@@ -1,0 +1,64 @@
+"""Errors raise psens.Error with the command line's message; bad values raise TypeError."""
+import numpy as np
+import pytest
+
+import psens
+
+# A call and the same call as a statement.
+FAILING = [
+    (("disk_linear_field", 1, 2, 3), {}, "disk_linear_field(1, 2, 3)"),
+    (("disk_linear_field", 1, 2, 3, 4, 5), {}, "disk_linear_field(1, 2, 3, 4, 5)"),
+    (("disk_linear_field", 1, 2, 3, 4), {"nargout": 3}, "[a, b, c] = disk_linear_field(1, 2, 3, 4)"),
+    (("disk_linear_field", 1e5, [0, 1], 20e-6, 1e-3), {}, "disk_linear_field(1e5, [0 1], 20e-6, 1e-3)"),
+    (("print", "x.bmp"), {"nargout": 0}, "print('x.bmp')"),
+]
+
+
+@pytest.mark.parametrize("args,kwargs,text", FAILING, ids=[f[2] for f in FAILING])
+def test_errors_carry_the_command_line_message(args, kwargs, text, run_psens):
+    with pytest.raises(psens.Error) as raised:
+        psens.call(*args, **kwargs)
+    done = run_psens(text)
+    assert done.returncode == 1
+    assert done.stderr == f"error: {raised.value}\n"
+    with pytest.raises(psens.Error) as in_eval:
+        psens.eval(text)
+    assert str(in_eval.value) == str(raised.value)
+
+
+BAD = [
+    ((None, 0, 20e-6, 1e-3), TypeError),
+    (({"q": 1}, 0, 20e-6, 1e-3), TypeError),
+    ((np.array([object(), object()]), 0, 20e-6, 1e-3), TypeError),
+    ((np.array(["a", "b"]), 0, 20e-6, 1e-3), TypeError),
+    ((np.zeros((2, 2, 2)), 0, 20e-6, 1e-3), TypeError),
+    (([[1, 2], [3]], 0, 20e-6, 1e-3), TypeError),
+    (([[1, "x"]], 0, 20e-6, 1e-3), TypeError),
+    ((np.datetime64("2020-01-01"), 0, 20e-6, 1e-3), TypeError),
+    ((10**400, 0, 20e-6, 1e-3), TypeError),
+    (tuple(range(65)), psens.Error),
+]
+
+
+@pytest.mark.parametrize("args,error", BAD)
+def test_bad_values_raise_and_the_host_goes_on(args, error):
+    with pytest.raises(error):
+        psens.disk_linear_field(*args)
+    er, et = psens.disk_linear_field(1e5, 0, 20e-6, 1e-3)
+    assert er == et < 0
+
+
+@pytest.mark.parametrize("call,error", [
+    (lambda: psens.call(123), TypeError),
+    (lambda: psens.call(), TypeError),
+    (lambda: psens.disk_linear_field(1e5, 0, 20e-6, 1e-3, nargin=2), TypeError),
+    (lambda: psens.call("nosuch", 1), psens.Error),
+    (lambda: psens.call("disk_linear_field", 1, 2, 3, 4, nargout="2"), TypeError),
+    (lambda: psens.call("disk_linear_field", 1, 2, 3, 4, nargout=-1), ValueError),
+    (lambda: psens.eval(5), TypeError),
+    (lambda: psens.eval("x = [1 2"), psens.Error),
+    (lambda: psens.eval("exit"), psens.Error),
+])
+def test_bad_calls_raise(call, error):
+    with pytest.raises(error):
+        call()
