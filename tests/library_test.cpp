@@ -15,6 +15,10 @@
 
 #include "cli_support.hpp"
 
+// Under AddressSanitizer an allocation no machine could make must come back as null (as it does
+// without the sanitizer), so that the out-of-memory cases run their out-of-memory path.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace psens::test {
 namespace {
 
