@@ -93,7 +93,12 @@ struct Snapshot {
 Snapshot snapshot(Interpreter& in, psens::host::Host& host) {
   Snapshot s;
   std::size_t elements = 0;
-  for (const std::string& name : in.variable_names()) elements += in.variable(name)->numel();
+  // Only a workspace of matrices is compared (a struct or a cell has no Matrix to copy).
+  for (const std::string& name : in.variable_names()) {
+    const Matrix* v = in.variable(name);
+    if (v == nullptr) return s;
+    elements += v->numel();
+  }
   for (const auto& series : host.figure().series()) elements += series.x.size();
   if (elements > 20000) return s;
   for (const std::string& name : in.variable_names()) s.vars.emplace(name, *in.variable(name));
@@ -107,7 +112,8 @@ bool unchanged(const Snapshot& s, Interpreter& in, psens::host::Host& host) {
   if (names.size() != s.vars.size()) return false;
   for (const std::string& name : names) {
     auto it = s.vars.find(name);
-    if (it == s.vars.end() || !same(it->second, *in.variable(name))) return false;
+    const Matrix* v = in.variable(name);
+    if (it == s.vars.end() || v == nullptr || !same(it->second, *v)) return false;
   }
   return psens::host::graphics::figure_json(host.figure()) == s.figure;
 }
