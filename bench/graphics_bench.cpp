@@ -42,7 +42,7 @@ void write_each(benchmark::State& state, const char* ext) {
                                .string();
   for (auto _ : state) {
     draw_strain_profile(host);
-    graphics::write_figure(host.figure(), path);
+    graphics::write_figure(psens::host::graphics::current_figure(host), path);
   }
   std::filesystem::remove(path);
 }
@@ -60,7 +60,9 @@ BENCHMARK(BM_graphics_strain_profile_json)->Unit(benchmark::kMillisecond);
 void BM_graphics_layout(benchmark::State& state) {
   psens::host::Host host{{}};
   draw_strain_profile(host);
-  for (auto _ : state) benchmark::DoNotOptimize(graphics::layout(host.figure()).items.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        graphics::layout(psens::host::graphics::current_figure(host)).items.size());
 }
 BENCHMARK(BM_graphics_layout)->Unit(benchmark::kMillisecond);
 

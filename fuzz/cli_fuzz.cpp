@@ -82,27 +82,32 @@ bool same(const Matrix& a, const Matrix& b) {
   return true;
 }
 
+// Two values alike: numbers bit for bit (NaN alike), anything else (cells, structs, handles) by
+// what it shows.
+bool same_value(const psens::host::Value& a, const psens::host::Value& b) {
+  if (a.cls() != b.cls()) return false;
+  if (a.is_array()) return same(a.matrix(), b.matrix());
+  using psens::cli::Format;
+  return psens::cli::display("x", a, Format::Long) == psens::cli::display("x", b, Format::Long);
+}
+
 // What a failing statement must leave as it was: the variables and the figure. Taken only while
 // it is small, so that a session holding big matrices stays fast.
 struct Snapshot {
   bool taken = false;
-  std::map<std::string, Matrix> vars;
+  std::map<std::string, psens::host::Value> vars;
   std::string figure;
 };
 
 Snapshot snapshot(Interpreter& in, psens::host::Host& host) {
   Snapshot s;
   std::size_t elements = 0;
-  // Only a workspace of matrices is compared (a struct or a cell has no Matrix to copy).
-  for (const std::string& name : in.variable_names()) {
-    const Matrix* v = in.variable(name);
-    if (v == nullptr) return s;
-    elements += v->numel();
-  }
-  for (const auto& series : host.figure().series()) elements += series.x.size();
+  for (const std::string& name : in.variable_names()) elements += in.value(name)->numel();
+  for (const auto& series : psens::host::graphics::current_figure(host).series())
+    elements += series.x.size();
   if (elements > 20000) return s;
-  for (const std::string& name : in.variable_names()) s.vars.emplace(name, *in.variable(name));
-  s.figure = psens::host::graphics::figure_json(host.figure());
+  for (const std::string& name : in.variable_names()) s.vars.emplace(name, *in.value(name));
+  s.figure = psens::host::graphics::figure_json(psens::host::graphics::current_figure(host));
   s.taken = true;
   return s;
 }
@@ -112,10 +117,10 @@ bool unchanged(const Snapshot& s, Interpreter& in, psens::host::Host& host) {
   if (names.size() != s.vars.size()) return false;
   for (const std::string& name : names) {
     auto it = s.vars.find(name);
-    const Matrix* v = in.variable(name);
-    if (it == s.vars.end() || v == nullptr || !same(it->second, *v)) return false;
+    if (it == s.vars.end() || !same_value(it->second, *in.value(name))) return false;
   }
-  return psens::host::graphics::figure_json(host.figure()) == s.figure;
+  return psens::host::graphics::figure_json(psens::host::graphics::current_figure(host)) ==
+         s.figure;
 }
 
 // A simple statement either completes or changes nothing; a block (if, for, while) may have run
@@ -156,7 +161,8 @@ bool run_entry(Interpreter& in, psens::host::Host& host, std::string_view entry)
     return check_session_works(in, entry);
   }
   for (auto& statement : program) {
-    const bool simple = is_simple(*statement);
+    // eval runs statements of its own, which may change variables before one of them fails.
+    const bool simple = is_simple(*statement) && entry.find("eval") == std::string_view::npos;
     const Snapshot before = simple ? snapshot(in, host) : Snapshot{};
     psens::cli::Block one;
     one.push_back(std::move(statement));
@@ -187,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // addpath would let an input load any shared library on the machine as a plug-in.
   if (text.find("addpath") != std::string_view::npos) return 0;
   Fixture& f = fixture();
-  f.host.figure().clear();
+  psens::host::graphics::current_figure(f.host).clear();
   Interpreter in(f.host, f.sink, f.sink);
   in.set_interrupt_flag(&g_interrupted);
   g_interrupted = 0;

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   psens::fuzz::Bytes b(data, size);
   Fixture& f = fixture();
   auto& host = f.host;
-  host.figure().clear();
+  psens::host::graphics::current_figure(host).clear();
 
   // plot(...) with up to three x, y pairs (or a lone y), each with or without a line spec.
   std::vector<Matrix> args;
@@ -114,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const char* const names[] = {"figure.png", "figure.svg", "figure.pdf", "figure.json"};
   const std::string path = f.dir + "/" + names[b.next() % 4];
-  (void)psens::host::graphics::layout(host.figure());
+  (void)psens::host::graphics::layout(psens::host::graphics::current_figure(host));
   try {
-    psens::host::graphics::write_figure(host.figure(), path);
+    psens::host::graphics::write_figure(psens::host::graphics::current_figure(host), path);
   } catch (const psens::host::Error& e) {
     if (e.message.empty()) std::abort();
   }

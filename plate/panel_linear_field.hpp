@@ -34,7 +34,7 @@ constexpr int kTerms = 26;  // m = 1, 3, ..., 51
 // of the first statement that needs its values. A and B are read as far as they go; the loop's
 // own reads fail for a term they do not hold.
 struct Values {
-  Matrix lx, cos_lx, tanh_a, cosh_ly, cosh_a, sinh_ly, cosh_b, cos_my, cosh_mx, sinh_mx, tanh_b;
+  Matrix lx, ly, cos_lx, tanh_a, cosh_ly, cosh_a, sinh_ly, cosh_b, cos_my, cosh_mx, sinh_mx, tanh_b;
 };
 
 // v(1), v(3), ... as far as v goes (at most to v(51)), with v's kind.
@@ -53,24 +53,19 @@ inline Matrix odd_elements(const Matrix& v) {
 // all terms (and kept as one 1-by-1 value when the terms are 1 by 1); the square's B holds the
 // parameters of A, whose cosh and tanh then serve both.
 template <class K>
-Values values(const Matrix& a, const Matrix& x, const Matrix& A, const Matrix& B, double y,
-              bool all_at_once) {
+Values values(const Matrix& a, const Matrix& lambda_row, const Matrix& x, const Matrix& A,
+              const Matrix& B, double y, bool all_at_once) {
   const double pi = mcmPi();
-  // f(lambda_m) of every term side by side; 1-by-1 terms take the row of lambda_m at once.
+  // f(lambda_m) of every term side by side; 1-by-1 terms take lambda_row, the row of all lambda_m.
   auto over_terms = [&](auto f) {
-    if (all_at_once) {
-      Matrix m(1, kTerms);
-      for (int j = 0; j < kTerms; ++j) m.re()[j] = 2 * j + 1;
-      return f(rdivide(m * pi, a));
-    }
+    if (all_at_once) return f(lambda_row);
     return side_by_side<kTerms>(
         [&](int j) { return f(rdivide(Matrix::scalar((2 * j - 1) * pi), a)); });
   };
-  const Matrix ly = over_terms([&](const Matrix& lambda) { return lambda * y; });
-  const Matrix ly_one = all_at_once ? one_value(ly) : Matrix();
-  auto centre = [&](auto f) { return all_at_once ? f(ly_one) : once_for_all(ly, f); };
-
   Values v;
+  const Matrix ly = over_terms([&](const Matrix& lambda) { return lambda * y; });
+  v.ly = all_at_once ? one_value(ly) : ly;
+  auto centre = [&](auto f) { return all_at_once ? f(v.ly) : once_for_all(ly, f); };
   v.lx = over_terms([&](const Matrix& lambda) { return lambda * x; });
   v.cos_lx = cosine<K>(v.lx, 34);
   const Matrix alpha = odd_elements(A), beta = odd_elements(B);
@@ -130,7 +125,10 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
   for (int first = 0; first < panel::kTerms; first += width) {
     // lines 32, 34, 40, 45: what the statements of the pass's terms read, in the loop's order;
     // the first term evaluates the elementary values of all of them, once x is read.
-    Matrix m(1, width), alpha(1, width, is_complex_kind<K>), beta = alpha, E_m = alpha, F_m = alpha;
+    Matrix m(1, width);
+    for (int j = 0; j < width; ++j) m.re()[j] = 2 * (first + j) + 1;
+    const Matrix lambda = rdivide(m * pi, a);
+    Matrix alpha(1, width, is_complex_kind<K>), beta = alpha, E_m = alpha, F_m = alpha;
     auto put = [](Matrix& row, int j, K v) {
       if constexpr (is_complex_kind<K>) {
         row.re()[j] = v.real();
@@ -141,10 +139,9 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
     };
     for (int j = 0; j < width; ++j) {
       const int k = 2 * (first + j) + 1;
-      m.re()[j] = k;
       put(alpha, j, element<K>(use(A, 32), k));
       put(beta, j, element<K>(use(B, 32), k));
-      if (!all) all = panel::values<K>(a, use(x, 34), A, B, y, all_at_once);
+      if (!all) all = panel::values<K>(a, lambda, use(x, 34), A, B, y, all_at_once);
       put(E_m, j, element<K>(use(E, 40), k));
       put(F_m, j, element<K>(use(F, 45), k));
     }
@@ -164,9 +161,8 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
     const Matrix s_m = power(Matrix::scalar(cplx(-1.0, 0.0)), (m - 1.0) * 0.5);
     const Matrix s_m5 = rdivide(s_m, power(m, Matrix::scalar(5.0)));
     const Matrix m2 = power(m, Matrix::scalar(2.0));
-    const Matrix lambda = rdivide(m * pi, a);
     const Matrix lambda2 = square(lambda), &mu2 = lambda2;  // mu_m is lambda_m: b is a
-    const Matrix ly = lambda * y;
+    const Matrix ly = term(&panel::Values::ly);             // lambda_m y
 
     // What the statements of a term share, formed once: alpha_m tanh(alpha_m) and the
     // centre-line products in S1 to S4, the moment factors of S3/S4 and S5/S6.

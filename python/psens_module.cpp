@@ -230,18 +230,19 @@ py::object call(const std::string& name, long nargout, PyObject* const* args, st
   bool drew = false;
   {
     py::gil_scoped_release nogil;
-    s.host.figure().mark_written();
+    psens::host::graphics::current_figure(s.host).mark_written();
     try {
       s.host.call(name, nlhs, out.data(), static_cast<int>(nargs), ptrs.data());
     } catch (const host::Error& e) {
       error = e.message;
     }
-    drew = s.host.figure().has_unwritten_changes();
+    drew = psens::host::graphics::current_figure(s.host).has_unwritten_changes();
   }
   if (error) raise_error(*error);
   if (nlhs == 0) {
     if (!drew) return py::none();
-    return py::module_::import("psens.figure").attr("Figure")(FigureSnapshot{s.host.figure()});
+    return py::module_::import("psens.figure")
+        .attr("Figure")(FigureSnapshot{psens::host::graphics::current_figure(s.host)});
   }
   if (nlhs == 1) return to_python(std::move(out[0]));
   py::tuple values(static_cast<std::size_t>(nlhs));
@@ -411,7 +412,7 @@ PYBIND11_MODULE(_psens, m) {
   });
   m.def("current_figure", [] {
     const auto lock = lock_host();
-    return FigureSnapshot{state().host.figure()};
+    return FigureSnapshot{psens::host::graphics::current_figure(state().host)};
   });
 
   py::class_<FigureSnapshot>(m, "FigureSnapshot")

@@ -1,6 +1,5 @@
 #include "runtime/entry.hpp"
 
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -67,26 +66,12 @@ bool is_nd(const mxArray* a) {
         ") must be a numeric matrix, not " + what + ".");
 }
 
-// The value of input k, already queried as `a` (what the host answered, read in place); the
-// complex version keeps an imaginary part throughout.
-template <class Info>
-Matrix value_of(const Info& a, const mxArray* input, bool complex_version, const Signature& sig,
-                int k) {
+// The value of input k, already queried as `a`; the complex version keeps an imaginary part
+// throughout.
+Matrix value_of(const mex::ArrayInfo& a, const mxArray* input, bool complex_version,
+                const Signature& sig, int k) {
   if (!a.is_double || is_sparse(input) || is_nd(input)) refuse(input, sig, k);
-  const bool complex = a.pi != nullptr;
-  if (a.m == 1 && a.n == 1)  // most inputs: no storage to fill
-    return complex || complex_version ? Matrix::scalar(cplx(a.pr[0], complex ? a.pi[0] : 0.0))
-                                      : Matrix::scalar(a.pr[0]);
-  // Storage that the copies below write whole is not cleared first; a real input promoted to
-  // complex keeps its zero imaginary part.
-  Matrix m = complex || !complex_version ? Matrix::uninitialized(a.m, a.n, complex)
-                                         : Matrix(a.m, a.n, true);
-  const std::size_t bytes = m.numel() * sizeof(double);
-  if (bytes != 0) {
-    std::memcpy(m.re(), a.pr, bytes);
-    if (complex) std::memcpy(m.im(), a.pi, bytes);
-  }
-  return m;
+  return from_parts(a.m, a.n, a.pr, a.pi, complex_version);
 }
 
 mex::ArrayInfo info_of(const mxArray* input) {
@@ -122,15 +107,10 @@ void bind(const Signature& sig, Body real_version, Body complex_version, int nlh
   if (nrhs > sig.max_inputs) raise("Too many input arguments.");
   if (nlhs > sig.max_outputs) raise("Too many output arguments.");
 
-    // Each input is queried once (our host answers for all of them in one call): its kind picks
-    // the version, its shape and storage fill its variable.
-#ifdef PSENS_FOREIGN_MEX
+  // Each input is queried once: its kind picks the version, its shape and storage fill its
+  // variable.
   mex::ArrayInfo info[kMaxVariables];
   for (int k = 0; k < nrhs; ++k) info[k] = info_of(prhs[k]);
-#else
-  psensArrayInfo info[kMaxVariables];
-  if (nrhs > 0) psensGetArrayInfos(nrhs, prhs, info);
-#endif
   bool complex_version_chosen = false;
   for (int k = 0; k < nrhs; ++k)
     complex_version_chosen = complex_version_chosen || info[k].pi != nullptr;

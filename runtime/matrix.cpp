@@ -1,22 +1,14 @@
 #include "runtime/matrix.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "runtime/error.hpp"
 #include "runtime/hooks.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PSENS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PSENS_ASAN 1
-#endif
-#endif
 
 namespace psens {
 
@@ -31,116 +23,47 @@ std::size_t checked_numel(std::size_t m, std::size_t n) {
   return count;
 }
 
-// Heap blocks of up to kPooledDoubles doubles go back to a free list of their exact size (with
-// at most kParkedDoubles parked in all) and are handed out again before the allocator is asked.
-// A parked block holds the link to the next one of its list in its first element. The sanitizer
-// build keeps no lists: every block goes back to the allocator, whose quarantine then catches a
-// use after release and whose leak check sees every block that is still held (a link kept in a
-// parked block would be invisible to it).
-constexpr std::size_t kPooledDoubles = 256;
-constexpr std::size_t kParkedDoubles = 32768;
-
-// The lists belong to the first thread that makes or frees a heap value; on any other thread
-// values take the allocator's way. So the lists need no lock, and a value may still be made on
-// one thread and freed on another.
-struct FreeLists {
-  double* first[kPooledDoubles + 1];  // null for an empty list
-  std::size_t parked;                 // doubles in all the lists
-  bool closed;                        // at exit or unload: blocks go straight to the allocator
-  std::atomic<std::uintptr_t> owner;  // the owning thread, 0 until one claims them
-};
-constinit FreeLists g_free{};
-
-[[maybe_unused]] std::uintptr_t this_thread() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
-  return reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer());
-#else
-  thread_local char mark;
-  return reinterpret_cast<std::uintptr_t>(&mark);
-#endif
-}
-
-// True when this thread may use the lists (claiming them when nobody has).
-bool lists_usable() {
-#ifdef PSENS_ASAN
-  return false;
-#else
-  const std::uintptr_t me = this_thread();
-  std::uintptr_t owner = g_free.owner.load(std::memory_order_relaxed);
-  if (owner == 0 && g_free.owner.compare_exchange_strong(owner, me, std::memory_order_relaxed))
-    owner = me;
-  return owner == me && !g_free.closed;
-#endif
-}
-
-// The first block of the list for `doubles`, taken off it; null when the list is empty.
-double* take_parked(std::size_t doubles) {
-  double* p = g_free.first[doubles];
-  if (p == nullptr) return nullptr;
-  double* next;
-  std::memcpy(&next, p, sizeof next);
-  g_free.first[doubles] = next;
-  g_free.parked -= doubles;
-  return p;
-}
-
-// Hands every parked block back to the allocator when the program ends or the library holding
-// this runtime is unloaded (no value is being made then); a value destroyed after that frees its
-// block directly.
-struct FreeListsCloser {
-  FreeListsCloser() = default;
-  FreeListsCloser(const FreeListsCloser&) = delete;
-  FreeListsCloser& operator=(const FreeListsCloser&) = delete;
-  ~FreeListsCloser() {
-    g_free.closed = true;
-    for (std::size_t size = 0; size <= kPooledDoubles; ++size)
-      while (double* p = take_parked(size)) ::operator delete(p);
-  }
-};
-FreeListsCloser g_free_lists_closer;
-
-// Out of line, so that the compiler, knowing a listed block's size is small, does not expand the
-// clearing inline into a slower string instruction.
-[[gnu::noinline]] void clear(double* p, std::size_t count) {
-  std::memset(p, 0, count * sizeof(double));
-}
-
 // Storage for `count` doubles (count > 1), zeroed when asked, or the out-of-memory error.
 double* allocate(std::size_t count, bool zeroed) {
   if (const std::size_t ceiling = allocation_ceiling();
       ceiling != 0 && count > ceiling / sizeof(double))
     raise(kOutOfMemory);
-  double* p = count <= kPooledDoubles && lists_usable() ? take_parked(count) : nullptr;
-  if (p == nullptr) {
-    p = static_cast<double*>(::operator new(count * sizeof(double), std::nothrow));
-    if (p == nullptr) raise(kOutOfMemory);
-  }
-  if (zeroed) clear(p, count);
+  auto* p = static_cast<double*>(::operator new(count * sizeof(double), std::nothrow));
+  if (p == nullptr) raise(kOutOfMemory);
+  if (zeroed) std::memset(p, 0, count * sizeof(double));
   return p;
-}
-
-// What block_ records for a block of `count` doubles.
-std::uint32_t block_size(std::size_t count) {
-  return count <= kPooledDoubles ? static_cast<std::uint32_t>(count) : 0;
 }
 
 }  // namespace
 
-void Matrix::free_block(double* p, std::size_t doubles) noexcept {
-  if (doubles != 0 && lists_usable() && g_free.parked + doubles <= kParkedDoubles) {
-    double* next = g_free.first[doubles];
-    std::memcpy(p, &next, sizeof next);
-    g_free.first[doubles] = p;
-    g_free.parked += doubles;
-    return;
+Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im, bool complex) {
+  if (m == 1 && n == 1)  // most values: no storage to fill
+    return im != nullptr || complex ? Matrix::scalar(cplx(re[0], im != nullptr ? im[0] : 0.0))
+                                    : Matrix::scalar(re[0]);
+  // Storage that the copies below write whole is not cleared first.
+  Matrix v =
+      im != nullptr || !complex ? Matrix::uninitialized(m, n, im != nullptr) : Matrix(m, n, true);
+  const std::size_t bytes = v.numel() * sizeof(double);
+  if (bytes != 0) {
+    std::memcpy(v.re(), re, bytes);
+    if (im != nullptr) std::memcpy(v.im(), im, bytes);
   }
-  ::operator delete(p);
+  return v;
 }
 
 char char_of(double code) {
-  // A code that no int holds (NaN, Inf, huge) is no character: it reads as 0.
-  if (!(std::fabs(code) < 2147483648.0)) return '\0';
-  return static_cast<char>(static_cast<int>(code));
+  if (!(code >= 0 && code <= 255) || code != std::floor(code)) return '?';
+  return static_cast<char>(static_cast<unsigned char>(code));
+}
+
+std::string size_text(std::size_t m, std::size_t n) {
+  return std::to_string(m) + "x" + std::to_string(n);
+}
+
+std::string nonconformant_text(std::string_view op, std::size_t m1, std::size_t n1, std::size_t m2,
+                               std::size_t n2) {
+  return std::string(op) + ": nonconformant arguments (op1 is " + size_text(m1, n1) + ", op2 is " +
+         size_text(m2, n2) + ")";
 }
 
 void Matrix::allocate_heap(bool zeroed) {
@@ -148,7 +71,6 @@ void Matrix::allocate_heap(bool zeroed) {
   if (count > 1) {
     const std::size_t doubles = complex_ ? 2 * count : count;
     heap_ = allocate(doubles, zeroed);
-    block_ = block_size(doubles);
   }
 }
 
@@ -162,7 +84,6 @@ Matrix::Matrix(const Matrix& other)
   if (other.heap_ != nullptr) {
     const std::size_t doubles = (complex_ ? 2 : 1) * numel();
     heap_ = allocate(doubles, false);
-    block_ = block_size(doubles);
     std::memcpy(heap_, other.heap_, doubles * sizeof(double));
   }
 }
@@ -203,7 +124,6 @@ void Matrix::make_complex() {
     std::memset(p + count, 0, count * sizeof(double));
     release();
     heap_ = p;
-    block_ = block_size(2 * count);
   }
   sim_ = 0.0;
   complex_ = true;

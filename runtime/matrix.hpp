@@ -4,14 +4,12 @@
 // complex version of a body when it is passed in.
 //
 // Values with at most one element (the common case: scalars) live inside the object, so making,
-// copying and destroying them never touches the heap. Small heap blocks are handed back to a
-// short free list of their exact size and taken from it again (matrix.cpp), so that the rows of a
-// series do not each cost a trip through the allocator.
+// copying and destroying them never touches the heap.
 #pragma once
 
 #include <complex>
 #include <cstddef>
-#include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,11 +116,9 @@ class Matrix {
   // Storage for more than one element, zeroed or not, or an error for absurd sizes.
   void allocate_heap(bool zeroed);
   void release() noexcept {
-    if (heap_ != nullptr) free_block(heap_, block_);
+    if (heap_ != nullptr) ::operator delete(heap_);
     heap_ = nullptr;
   }
-  // Hands a heap block of `doubles` elements back (to the free list or the allocator).
-  static void free_block(double* p, std::size_t doubles) noexcept;
   void steal(Matrix& other) noexcept {
     m_ = other.m_;
     n_ = other.n_;
@@ -130,7 +126,6 @@ class Matrix {
     text_ = other.text_;
     sre_ = other.sre_;
     sim_ = other.sim_;
-    block_ = other.block_;
     heap_ = std::exchange(other.heap_, nullptr);
     other.m_ = other.n_ = 0;
     other.complex_ = other.text_ = false;
@@ -140,16 +135,24 @@ class Matrix {
   std::size_t m_ = 0, n_ = 0;
   bool complex_ = false;
   bool text_ = false;
-  // Doubles in the heap block when the block is small enough for the free lists, else 0. Not
-  // always the part in use (the block outlives drop_imag()), and a block goes back to the list of
-  // its own size. In the padding after the flags, so the object stays as small.
-  std::uint32_t block_ = 0;
   double sre_ = 0.0, sim_ = 0.0;  // the element while numel() <= 1
   double* heap_ = nullptr;        // numel() real parts, then numel() imaginary parts if complex
 };
 
-// The character a text element's code stands for (the low byte of the code, as to_string reads
-// it); 0 for a code no int holds, such as NaN or Inf.
+// An m-by-n value holding a copy of the m*n real parts at re and, when im is not null, of the
+// imaginary parts; `complex` gives a value with no im an imaginary part of zeros.
+Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im,
+                  bool complex = false);
+
+// The character a text element's code stands for; '?' for a code that is no character (NaN, a
+// fraction, below 0 or above 255).
 char char_of(double code);
+
+// "2x3": a size as messages show it.
+std::string size_text(std::size_t m, std::size_t n);
+inline std::string size_text(const Matrix& a) { return size_text(a.rows(), a.cols()); }
+// "OP: nonconformant arguments (op1 is 1x2, op2 is 1x3)", as Octave words a size mismatch.
+std::string nonconformant_text(std::string_view op, std::size_t m1, std::size_t n1, std::size_t m2,
+                               std::size_t n2);
 
 }  // namespace psens

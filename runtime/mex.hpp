@@ -42,7 +42,7 @@ inline ArrayInfo info(const mxArray* a) {
 // An m-by-n double array with a copy of the values (complex when pi is not null); null when out
 // of memory.
 inline mxArray* create_double(std::size_t m, std::size_t n, const double* pr, const double* pi) {
-#ifdef PSENS_FOREIGN_MEX
+  if (m == 1 && n == 1 && pi == nullptr) return mxCreateDoubleScalar(*pr);
   mxArray* a = mxCreateDoubleMatrix(m, n, pi != nullptr ? mxCOMPLEX : mxREAL);
   if (a == nullptr) return nullptr;
   const std::size_t bytes = m * n * sizeof(double);
@@ -51,8 +51,15 @@ inline mxArray* create_double(std::size_t m, std::size_t n, const double* pr, co
     if (pi != nullptr) std::memcpy(mxGetPi(a), pi, bytes);
   }
   return a;
+}
+
+// mexCallMATLAB; our host also learns the line of the calling statement.
+inline void call(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name, int line) {
+#ifdef PSENS_FOREIGN_MEX
+  (void)line;
+  mexCallMATLAB(nlhs, plhs, nrhs, prhs, name);
 #else
-  return psensCreateDoubleArray(m, n, pr, pi);
+  psensCallMATLAB(nlhs, plhs, nrhs, prhs, name, line);
 #endif
 }
 

@@ -15,10 +15,6 @@ namespace psens {
 
 namespace {
 
-std::string size_text(const Matrix& a) {
-  return std::to_string(a.rows()) + "x" + std::to_string(a.cols());
-}
-
 [[noreturn]] void nonconformant(const char* op, const Matrix& a, const Matrix& b) {
   raise(std::string(kDimensionsMustAgree) + " (operator " + op + ": " + size_text(a) + " and " +
         size_text(b) + ")");
@@ -481,6 +477,7 @@ Matrix mccMultiply(const Matrix& a, const Matrix& b) {
 }
 
 Matrix mtimes(const Matrix& a, const Matrix& b) {
+  if (a.is_scalar() || b.is_scalar()) return times(a, b);  // what both forms do for it
   if (!a.is_complex() && !b.is_complex()) return mccRealMatrixMultiply(a, b);
   return mccMultiply(a, b);
 }
@@ -502,6 +499,7 @@ Matrix mccRightDivide(const Matrix& a, const Matrix& b) {
 }
 
 Matrix mrdivide(const Matrix& a, const Matrix& b) {
+  if (b.is_scalar()) return rdivide(a, b);  // what both forms do for it
   if (!a.is_complex() && !b.is_complex()) return mccRealRightDivide(a, b);
   return mccRightDivide(a, b);
 }
@@ -629,13 +627,6 @@ cplx mcmDivide(cplx a, cplx b) {
   if (b.imag() == 0.0) return {a.real() / b.real(), a.imag() / b.real()};
   return a / b;
 }
-
-namespace scalar_fast {
-cplx plus(cplx x, cplx y) { return x + y; }
-cplx minus(cplx x, cplx y) { return x - y; }
-cplx times(cplx x, cplx y) { return x * y; }
-cplx rdivide(cplx x, cplx y) { return mcmDivide(x, y); }
-}  // namespace scalar_fast
 
 double mcmDivideRealpart(cplx a, cplx b) { return mcmDivide(a, b).real(); }
 double mcmDivideImagPart(cplx a, cplx b) { return mcmDivide(a, b).imag(); }

@@ -160,91 +160,32 @@ void mccSetRealVectorElement(Var& m, double k, double v);
 void mccSetVectorElement(Var& m, double k, cplx v);
 void set_element(Matrix& m, double k, cplx v, bool complex_value);
 
-// ---- 1 by 1 with 1 by 1, inline ---------------------------------------------------------------
-//
-// Most operations of a body combine two 1-by-1 values. These forms do exactly what the general
-// ones do for them (same operation, same real or complex form) without a call into the library,
-// so that a statement costs about what its arithmetic costs.
-
-namespace scalar_fast {
-
-// The complex forms stay out of line. Inline, the compiler would see that a real operand's
-// imaginary part is 0 and leave out its products and sums, which gives another result when a part
-// is infinite or NaN or a zero is signed; out of line, both parts are unknown to it, as in the
-// general path.
-cplx plus(cplx x, cplx y);
-cplx minus(cplx x, cplx y);
-cplx times(cplx x, cplx y);
-cplx rdivide(cplx x, cplx y);
-
-template <class RealOp, class ComplexOp>
-inline Matrix apply(const Matrix& a, const Matrix& b, RealOp real_op, ComplexOp complex_op) {
-  if (!a.is_complex() && !b.is_complex()) return Matrix::scalar(real_op(a.real(0), b.real(0)));
-  return Matrix::scalar(complex_op(a.at(0), b.at(0)));
-}
-
-inline bool both(const Matrix& a, const Matrix& b) { return a.is_scalar() && b.is_scalar(); }
-
-}  // namespace scalar_fast
-
-inline Matrix fast_plus(const Matrix& a, const Matrix& b) {
-  if (scalar_fast::both(a, b))
-    return scalar_fast::apply(
-        a, b, [](double x, double y) { return x + y; }, scalar_fast::plus);
-  return plus(a, b);
-}
-inline Matrix fast_minus(const Matrix& a, const Matrix& b) {
-  if (scalar_fast::both(a, b))
-    return scalar_fast::apply(
-        a, b, [](double x, double y) { return x - y; }, scalar_fast::minus);
-  return minus(a, b);
-}
-inline Matrix fast_times(const Matrix& a, const Matrix& b) {
-  if (scalar_fast::both(a, b))
-    return scalar_fast::apply(
-        a, b, [](double x, double y) { return x * y; }, scalar_fast::times);
-  return times(a, b);
-}
-inline Matrix fast_rdivide(const Matrix& a, const Matrix& b) {
-  if (scalar_fast::both(a, b))
-    return scalar_fast::apply(
-        a, b, [](double x, double y) { return x / y; }, scalar_fast::rdivide);
-  return rdivide(a, b);
-}
-// A 1-by-1 product or right division is the element-wise one (complex when a side is).
-inline Matrix fast_mtimes(const Matrix& a, const Matrix& b) {
-  if (scalar_fast::both(a, b)) return fast_times(a, b);
-  return mtimes(a, b);
-}
-inline Matrix fast_mrdivide(const Matrix& a, const Matrix& b) {
-  if (scalar_fast::both(a, b)) return fast_rdivide(a, b);
-  return mrdivide(a, b);
-}
-
 // ---- operators ----------------------------------------------------------------------------------
+//
+// A 1-by-1 factor or divisor acts element by element, so a scalar side takes the element-wise form.
 
-inline Matrix operator+(const Matrix& a, const Matrix& b) { return fast_plus(a, b); }
-inline Matrix operator-(const Matrix& a, const Matrix& b) { return fast_minus(a, b); }
-inline Matrix operator*(const Matrix& a, const Matrix& b) { return fast_mtimes(a, b); }
-inline Matrix operator/(const Matrix& a, const Matrix& b) { return fast_mrdivide(a, b); }
+inline Matrix operator+(const Matrix& a, const Matrix& b) { return plus(a, b); }
+inline Matrix operator-(const Matrix& a, const Matrix& b) { return minus(a, b); }
+inline Matrix operator*(const Matrix& a, const Matrix& b) { return mtimes(a, b); }
+inline Matrix operator/(const Matrix& a, const Matrix& b) { return mrdivide(a, b); }
 inline Matrix operator-(const Matrix& a) { return uminus(a); }
 
-inline Matrix operator+(const Matrix& a, double b) { return fast_plus(a, Matrix::scalar(b)); }
-inline Matrix operator+(double a, const Matrix& b) { return fast_plus(Matrix::scalar(a), b); }
-inline Matrix operator-(const Matrix& a, double b) { return fast_minus(a, Matrix::scalar(b)); }
-inline Matrix operator-(double a, const Matrix& b) { return fast_minus(Matrix::scalar(a), b); }
-inline Matrix operator*(const Matrix& a, double b) { return fast_times(a, Matrix::scalar(b)); }
-inline Matrix operator*(double a, const Matrix& b) { return fast_times(Matrix::scalar(a), b); }
-inline Matrix operator/(const Matrix& a, double b) { return fast_rdivide(a, Matrix::scalar(b)); }
-inline Matrix operator/(double a, const Matrix& b) { return fast_mrdivide(Matrix::scalar(a), b); }
+inline Matrix operator+(const Matrix& a, double b) { return plus(a, Matrix::scalar(b)); }
+inline Matrix operator+(double a, const Matrix& b) { return plus(Matrix::scalar(a), b); }
+inline Matrix operator-(const Matrix& a, double b) { return minus(a, Matrix::scalar(b)); }
+inline Matrix operator-(double a, const Matrix& b) { return minus(Matrix::scalar(a), b); }
+inline Matrix operator*(const Matrix& a, double b) { return times(a, Matrix::scalar(b)); }
+inline Matrix operator*(double a, const Matrix& b) { return times(Matrix::scalar(a), b); }
+inline Matrix operator/(const Matrix& a, double b) { return rdivide(a, Matrix::scalar(b)); }
+inline Matrix operator/(double a, const Matrix& b) { return mrdivide(Matrix::scalar(a), b); }
 
-inline Matrix operator+(const Matrix& a, cplx b) { return fast_plus(a, Matrix::scalar(b)); }
-inline Matrix operator+(cplx a, const Matrix& b) { return fast_plus(Matrix::scalar(a), b); }
-inline Matrix operator-(const Matrix& a, cplx b) { return fast_minus(a, Matrix::scalar(b)); }
-inline Matrix operator-(cplx a, const Matrix& b) { return fast_minus(Matrix::scalar(a), b); }
-inline Matrix operator*(const Matrix& a, cplx b) { return fast_times(a, Matrix::scalar(b)); }
-inline Matrix operator*(cplx a, const Matrix& b) { return fast_times(Matrix::scalar(a), b); }
-inline Matrix operator/(const Matrix& a, cplx b) { return fast_rdivide(a, Matrix::scalar(b)); }
+inline Matrix operator+(const Matrix& a, cplx b) { return plus(a, Matrix::scalar(b)); }
+inline Matrix operator+(cplx a, const Matrix& b) { return plus(Matrix::scalar(a), b); }
+inline Matrix operator-(const Matrix& a, cplx b) { return minus(a, Matrix::scalar(b)); }
+inline Matrix operator-(cplx a, const Matrix& b) { return minus(Matrix::scalar(a), b); }
+inline Matrix operator*(const Matrix& a, cplx b) { return times(a, Matrix::scalar(b)); }
+inline Matrix operator*(cplx a, const Matrix& b) { return times(Matrix::scalar(a), b); }
+inline Matrix operator/(const Matrix& a, cplx b) { return rdivide(a, Matrix::scalar(b)); }
 
 inline Matrix mpower(const Matrix& a, double b) { return mccPower(a, Matrix::scalar(b)); }
 

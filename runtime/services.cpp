@@ -1,8 +1,6 @@
 #include "runtime/services.hpp"
 
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 
 #include "runtime/error.hpp"
@@ -29,126 +27,45 @@ void raise_undefined(const char* name, int line) {
 
 namespace {
 
-struct ArrayDeleter {
-  void operator()(mxArray* a) const { mxDestroyArray(a); }
-};
-using OwnedArray = std::unique_ptr<mxArray, ArrayDeleter>;
+constexpr int kMaxArgs = 16;  // what a body passes or asks for at most
 
-OwnedArray to_array(const Matrix& m) {
-  if (m.is_text()) return OwnedArray(mxCreateString(m.to_string().c_str()));
-  OwnedArray a(mex::create_double(m.rows(), m.cols(), m.re(), m.im()));
-  if (!a) raise(kOutOfMemory);
+mxArray* to_array(const Matrix& m) {
+  mxArray* a = m.is_text() ? mxCreateString(m.to_string().c_str())
+                           : mex::create_double(m.rows(), m.cols(), m.re(), m.im());
+  if (a == nullptr) raise(kOutOfMemory);
   return a;
-}
-
-Matrix from_info(const mex::ArrayInfo& i, const char* name) {
-  if (!i.is_double) raise(std::string("the result of ") + name + " is not a numeric matrix.");
-  const bool complex = i.pi != nullptr;
-  if (i.m == 1 && i.n == 1)  // most results: no storage to fill
-    return complex ? Matrix::scalar(cplx(i.pr[0], i.pi[0])) : Matrix::scalar(i.pr[0]);
-  Matrix m = Matrix::uninitialized(i.m, i.n, complex);  // written whole below
-  const std::size_t bytes = m.numel() * sizeof(double);
-  if (bytes != 0) {
-    std::memcpy(m.re(), i.pr, bytes);
-    if (complex) std::memcpy(m.im(), i.pi, bytes);
-  }
-  return m;
 }
 
 Matrix from_array(const mxArray* a, const char* name) {
   if (a == nullptr) return Matrix();
-  return from_info(mex::info(a), name);
-}
-
-std::string size_of(const Matrix& m) {
-  return std::to_string(m.rows()) + "x" + std::to_string(m.cols());
+  const mex::ArrayInfo i = mex::info(a);
+  if (!i.is_double) raise(std::string("the result of ") + name + " is not a numeric matrix.");
+  return from_parts(i.m, i.n, i.pr, i.pi);
 }
 
 }  // namespace
 
-namespace {
-
-// The arrays [0, count) of one side of a call, destroyed when the call is done with them (also
-// when an error unwinds it). Only the slots in use are touched: a call by name passes a handful.
-struct ArrayList {
-  static constexpr int kMax = 16;
-  mxArray* at[kMax];
-  int count = 0;
-  ArrayList() = default;
-  ArrayList(const ArrayList&) = delete;
-  ArrayList& operator=(const ArrayList&) = delete;
-  ~ArrayList() {
-    for (int k = 0; k < count; ++k)
-      if (at[k] != nullptr) mxDestroyArray(at[k]);
-  }
-};
-
-#ifndef PSENS_FOREIGN_MEX
-// Where psensCallValues leaves the results of a call.
-struct ResultSink {
-  Matrix* out;
-  const char* name;
-};
-
-void take_result(void* context, int k, const psensArrayInfo* result) {
-  const auto& sink = *static_cast<const ResultSink*>(context);
-  Matrix& out = sink.out[k];
-  if (result == nullptr) {
-    out = Matrix();
-  } else if (result->is_double && result->m == 1 && result->n == 1) {  // most results
-    out = result->pi != nullptr ? Matrix::scalar(cplx(*result->pr, *result->pi))
-                                : Matrix::scalar(*result->pr);
-  } else {
-    out = from_info({result->m, result->n, result->pr, result->pi, result->is_double != 0},
-                    sink.name);
-  }
-}
-#endif
-
-}  // namespace
-
+// The arrays made here belong to the running call: the host frees them if an error ends it, so
+// only the way that completes destroys them, as soon as they are read.
 void mccCallMATLAB(int nlhs, Matrix out[], int nrhs, const Matrix* const in[], const char* name,
                    int line) {
-  if (nrhs > ArrayList::kMax || nlhs > ArrayList::kMax || nrhs < 0 || nlhs < 0)
+  if (nrhs > kMaxArgs || nlhs > kMaxArgs || nrhs < 0 || nlhs < 0)
     raise("mccCallMATLAB: too many arguments.");
-#ifndef PSENS_FOREIGN_MEX
-  // Numbers go as values: our host copies them itself and hands the results back the same way,
-  // with no array of ours per argument or result. Text keeps the array path below, which sends
-  // it as characters.
-  psensArrayInfo values[ArrayList::kMax];
-  bool any_text = false;
-  for (int k = 0; k < nrhs; ++k) {
-    const Matrix& m = *in[k];
-    any_text = any_text || m.is_text();
-    values[k] = {m.rows(), m.cols(), m.re(), m.im(), 1};
-  }
-  if (!any_text) {
-    ResultSink sink{out, name};
-    psensCallValues(nlhs, nrhs, values, name, line, take_result, &sink);
-    return;
-  }
-#endif
-  ArrayList args;
-  for (int k = 0; k < nrhs; ++k) {
-    args.at[k] = to_array(*in[k]).release();
-    args.count = k + 1;
-  }
-  ArrayList results;
+  mxArray* args[kMaxArgs];
+  for (int k = 0; k < nrhs; ++k) args[k] = to_array(*in[k]);
   const int slots = nlhs > 0 ? nlhs : 1;
-  for (int k = 0; k < slots; ++k) results.at[k] = nullptr;
-  results.count = slots;
-#ifdef PSENS_FOREIGN_MEX
-  (void)line;
-  mexCallMATLAB(nlhs, results.at, nrhs, args.at, name);
-#else
-  psensCallMATLAB(nlhs, results.at, nrhs, args.at, name, line);
-#endif
-  for (int k = 0; k < slots; ++k) out[k] = from_array(results.at[k], name);
+  mxArray* results[kMaxArgs];
+  for (int k = 0; k < slots; ++k) results[k] = nullptr;
+  mex::call(nlhs, results, nrhs, args, name, line);
+  for (int k = 0; k < nrhs; ++k) mxDestroyArray(args[k]);
+  for (int k = 0; k < slots; ++k) {
+    out[k] = from_array(results[k], name);
+    if (results[k] != nullptr) mxDestroyArray(results[k]);
+  }
 }
 
 cplx mccImportScalar(const Matrix& result, const char* context) {
-  if (!result.is_scalar())
-    raise("Expected a 1-by-1 result, got " + size_of(result) + context);
+  if (!result.is_scalar()) raise("Expected a 1-by-1 result, got " + size_text(result) + context);
   return result.at(0);
 }
 

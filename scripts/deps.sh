@@ -5,7 +5,8 @@ packages=(cmake ninja-build g++ pkg-config libeigen3-dev libcairo2-dev libfreety
           fonts-dejavu-core nlohmann-json3-dev libcli11-dev libedit-dev libgtest-dev libpcre2-dev
           libbenchmark-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf
           clang libclang-rt-dev
-          pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed)
+          pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
+          calculix-ccx)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -96,7 +96,7 @@ class BadInputTest : public HostTest {
       in[static_cast<std::size_t>(c.arg - 1)] = c.bad;
     }
     const bool study = in.size() == 2;
-    host.figure().clear();
+    psens::host::graphics::current_figure(host).clear();
     std::string message;
     std::vector<Matrix> out;
     try {
@@ -107,7 +107,7 @@ class BadInputTest : public HostTest {
     EXPECT_EQ(message, c.expected.error);
     if (message.empty() && c.expected.error.empty()) {
       if (study) {
-        const auto& series = host.figure().series();
+        const auto& series = psens::host::graphics::current_figure(host).series();
         ASSERT_FALSE(series.empty());
         for (const auto& s : series)
           for (double y : s.y) EXPECT_EQ(std::isfinite(y), std::isfinite(c.expected.first));

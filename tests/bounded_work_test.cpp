@@ -4,11 +4,11 @@
 #include <sstream>
 #include <string>
 
+#include "cli_support.hpp"
 #include "host/cli/builtins.hpp"
 #include "host/cli/interpreter.hpp"
 #include "host/graphics/figure.hpp"
 #include "support.hpp"
-#include "cli_support.hpp"
 
 namespace psens::test {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(BoundedWorkTest, BeyondTheCapIsAClearError) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.statement);
     EXPECT_EQ(error_of(r.statement), r.message);
-    EXPECT_EQ(host.figure().series().size(), 1u);
+    EXPECT_EQ(psens::host::graphics::current_figure(host).series().size(), 1u);
     EXPECT_EQ(in.variable("r")->real(0), 7);
     EXPECT_EQ(in.variable("s")->to_string(), "kept");
   }
@@ -59,7 +59,7 @@ TEST_F(BoundedWorkTest, WithinTheCapTheWorkIsDone) {
   EXPECT_EQ(s.size(), 100000u + 6);
   EXPECT_EQ(s.substr(99999), "1|3.142");
   in.execute("plot(1:1000, 1:1000, 'r', 1:10, 1:10);");
-  EXPECT_EQ(host.figure().series().size(), 2u);
+  EXPECT_EQ(psens::host::graphics::current_figure(host).series().size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A call by name from inside a body: numbers go to our host as values (psensCallValues), text
-// goes as arrays (psensCallMATLAB). Both must reach the same function with the same effect: the
-// same results to the bit, the same errors, the same counts and lines.
+// A call by name from inside a body (mccCallMATLAB) and the same call made with arrays through
+// the MEX interface must reach the same function with the same effect: the same results to the
+// bit, the same errors, the same counts and lines.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,7 +30,7 @@ class CallByName : public HostTest {
   std::vector<Matrix> with_arrays(const char* name, int nlhs, const std::vector<Matrix>& in) {
     host::Host::Scope scope(host);
     std::vector<mxArray*> args;
-    for (const Matrix& m : in) args.push_back(host::make_array(m).release());
+    for (const Matrix& m : in) args.push_back(host::make_array(m));
     std::vector<mxArray*> results(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1), nullptr);
     psensCallMATLAB(nlhs, results.data(), static_cast<int>(args.size()), args.data(), name, 0);
     std::vector<Matrix> out;
@@ -132,12 +132,10 @@ TEST_F(CallByName, CountedWithTheCallersLines) {
   EXPECT_EQ(host.call_lines("disk_linear_field"), std::vector<int>({30, 31, 32}));
 }
 
-// More arguments than a body passes take the wide path: the callee still sees them all and
-// answers as it does to any call.
+// More arguments than a body passes: the callee still sees them all and answers as it does to
+// any call.
 TEST_F(CallByName, WideCallsReachTheCallee) {
   const std::vector<Matrix> in(17, S(1));
-  std::vector<psensArrayInfo> values;
-  for (const Matrix& m : in) values.push_back({m.rows(), m.cols(), m.re(), m.im(), 1});
   for (const char* fn : {"disk_linear_field", "cos"}) {
     SCOPED_TRACE(fn);
     const std::string expected = error_of(fn, 1, in);
@@ -147,9 +145,7 @@ TEST_F(CallByName, WideCallsReachTheCallee) {
     }
     std::string message;
     try {
-      host::Host::Scope scope(host);
-      psensCallValues(
-          1, 17, values.data(), fn, 0, [](void*, int, const psensArrayInfo*) {}, nullptr);
+      with_arrays(fn, 1, in);
     } catch (const host::Error& e) {
       message = e.message;
     }
@@ -157,8 +153,7 @@ TEST_F(CallByName, WideCallsReachTheCallee) {
   }
 }
 
-// Call sites are remembered by the address of their name; a caller that writes another name into
-// the same buffer must still reach the function it now names.
+// A caller that writes another name into the same buffer must reach the function it now names.
 TEST_F(CallByName, AReusedNameBufferReachesTheFunctionItNowNames) {
   const Matrix x = S(1);
   char name[8];

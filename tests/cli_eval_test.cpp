@@ -285,6 +285,9 @@ TEST(CliEval, WorkspaceCommands) {
   // A function that hands back nothing leaves ans alone and shows nothing.
   EXPECT_EQ(w.shown("ans = 7; plot([1 2], [3 4])"), "");
   EXPECT_EQ(w.interp.variable("ans")->real(0), 7);
+  // A built-in of any group that hands back an empty value shows it, as Octave does.
+  for (const char* call : {"zeros(0)", "max([])", "cos([])"})
+    EXPECT_EQ(w.shown(call), "ans = [](0x0)\n") << call;
   try {
     w.interp.execute("exit(3)");
     ADD_FAILURE() << "exit did not end the run";

@@ -45,11 +45,9 @@ TEST_F(Entry, FirstInputWithImaginaryStorageSelectsTheComplexVersion) {
     double version;
   };
   const Case cases[] = {
-      {{S(2)}, 0},
-      {{S(2), S(3), S(4)}, 0},
+      {{S(2)}, 0},          {{S(2), S(3), S(4)}, 0},
       {{S(2), C(3, 0)}, 1},  // an all-zero imaginary part still counts
-      {{C(2, 0)}, 1},
-      {{S(2), S(3), C(0, 1)}, 1},
+      {{C(2, 0)}, 1},       {{S(2), S(3), C(0, 1)}, 1},
   };
   for (const auto& c : cases) {
     const auto out = call("entry_probe", 1, c.in);
@@ -89,47 +87,35 @@ TEST_F(Entry, InputsAreNotChanged) {
   std::vector<Matrix> before;
   for (auto* a : in) before.push_back(a->value);
   mxArray* out[2] = {};
-  host.call_mex("disk_linear_field", 2, out, 4, in, 0);
-  for (int k = 0; k < 4; ++k) EXPECT_TRUE(identical(in[k]->value, before[static_cast<std::size_t>(k)]));
-  EXPECT_TRUE(out[0]->value.is_complex());
+  {
+    host::Host::Scope scope(host);
+    mexCallMATLAB(2, out, 4, in, "disk_linear_field");
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(identical(in[k]->value, before[static_cast<std::size_t>(k)]));
+    EXPECT_TRUE(out[0]->value.is_complex());
+  }
   for (auto* a : in) mxDestroyArray(a);
-  for (auto* a : out) mxDestroyArray(a);
 }
 
-// The one-call forms the runtime uses for arguments and results must give what the usual
-// several-call forms give: the same shape, kind and bits, copied rather than shared.
-TEST(ArrayExtensions, OneCallFormsMatchTheUsualForms) {
-  const double re[6] = {1.5, -0.0, 3e300, -4.25, 5e-310, 6};
-  const double im[6] = {0.0, -0.0, 1, 2, 3, -7};
+// The one-call form the runtime reads arrays with must give what the usual several-call forms
+// give.
+TEST(ArrayExtensions, OneCallInfoMatchesTheUsualForms) {
   struct Case {
     std::size_t m, n;
     bool complex;
   };
-  const Case cases[] = {{1, 1, false}, {1, 1, true},  {2, 3, false},
-                        {3, 2, true},  {0, 3, false}, {1, 0, true}};
+  const Case cases[] = {{1, 1, false}, {1, 1, true}, {2, 3, false}, {0, 3, false}, {1, 0, true}};
   for (const auto& c : cases) {
-    mxArray* usual = mxCreateDoubleMatrix(c.m, c.n, c.complex ? mxCOMPLEX : mxREAL);
-    const std::size_t bytes = c.m * c.n * sizeof(double);
-    if (bytes != 0) {
-      std::memcpy(mxGetPr(usual), re, bytes);
-      if (c.complex) std::memcpy(mxGetPi(usual), im, bytes);
-    }
-    mxArray* one = psensCreateDoubleArray(c.m, c.n, re, c.complex ? im : nullptr);
-    EXPECT_TRUE(identical(one->value, usual->value)) << c.m << "x" << c.n << " " << c.complex;
-    if (bytes != 0) {
-      EXPECT_NE(mxGetPr(one), re);
-    }
-
+    mxArray* a = mxCreateDoubleMatrix(c.m, c.n, c.complex ? mxCOMPLEX : mxREAL);
     psensArrayInfo info;
-    psensGetArrayInfo(one, &info);
-    EXPECT_EQ(info.m, mxGetM(one));
-    EXPECT_EQ(info.n, mxGetN(one));
-    EXPECT_EQ(info.pr, mxGetPr(one));
-    EXPECT_EQ(info.pi, mxGetPi(one));
+    psensGetArrayInfo(a, &info);
+    EXPECT_EQ(info.m, mxGetM(a));
+    EXPECT_EQ(info.n, mxGetN(a));
+    EXPECT_EQ(info.pr, mxGetPr(a));
+    EXPECT_EQ(info.pi, mxGetPi(a));
     EXPECT_EQ(info.pi != nullptr, c.complex);
     EXPECT_EQ(info.is_double, 1);
-    mxDestroyArray(one);
-    mxDestroyArray(usual);
+    mxDestroyArray(a);
   }
   mxArray* text = mxCreateString("ab");
   psensArrayInfo info;

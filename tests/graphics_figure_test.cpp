@@ -20,7 +20,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class GraphicsTest : public HostTest {
  protected:
-  const Figure& fig() { return host.figure(); }
+  const Figure& fig() { return psens::host::graphics::current_figure(host); }
 };
 
 TEST_F(GraphicsTest, RecordsExactlyWhatTheStudiesDraw) {
@@ -130,10 +130,15 @@ TEST_F(GraphicsTest, BadCallsGiveClearErrors) {
   };
   const Case cases[] = {
       {"plot", 0, {x, R({1, 2})}, "plot: x and y must have the same length."},
-      {"plot", 0, {x, x, x}, "plot: x and y must come in pairs."},
+      {"plot", 0, {x, x, T("LineWidth")}, "plot: property LineWidth needs a value."},
+      {"plot", 0, {x, x, T("LineWidth"), S(-1)}, "plot: LineWidth must be a positive number"},
       {"plot", 0, {x, x, T("q")}, "plot: invalid line spec 'q'."},
       {"plot", 0, {T("r")}, "plot: x and y must be numeric; a line spec follows its x, y pair."},
-      {"plot", 0, {Matrix(2, 2), Matrix(2, 2)}, "plot: x and y must be vectors."},
+      {"plot", 0, {Matrix(2, 2), Matrix(3, 3)}, "plot: a matrix x must have the size of y."},
+      {"plot",
+       0,
+       {x, Matrix(2, 2)},
+       "plot: the length of x must match the rows or the columns of y."},
       {"plot", 0, {}, "plot: not enough input arguments."},
       {"plot", 1, {x, x}, "plot: too many output arguments."},
       {"xlabel", 0, {S(3)}, "xlabel: the label must be text, not a number."},
@@ -141,7 +146,10 @@ TEST_F(GraphicsTest, BadCallsGiveClearErrors) {
       {"title", 1, {T("a")}, "title: too many output arguments."},
       {"legend", 0, {T("a"), S(1)}, "legend: the legend entry must be text, not a number."},
       {"print", 0, {T("")}, "print: the file name is empty."},
-      {"print", 0, {S(1)}, "print: the file name must be text, not a number."},
+      {"print",
+       0,
+       {S(1)},
+       "print: no file name; e.g. print('strain.png') or print -dpng strain.png"},
       {"print",
        0,
        {T("fig.bmp")},

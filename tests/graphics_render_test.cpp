@@ -135,9 +135,9 @@ class FigureFiles : public HostTest {
 
 TEST_F(FigureFiles, EveryFormatWritesAValidFile) {
   strain_profile();
-  EXPECT_TRUE(host.figure().has_unwritten_changes());
+  EXPECT_TRUE(psens::host::graphics::current_figure(host).has_unwritten_changes());
   call("print", 0, {T(path("f.png").c_str())});
-  EXPECT_FALSE(host.figure().has_unwritten_changes());
+  EXPECT_FALSE(psens::host::graphics::current_figure(host).has_unwritten_changes());
   call("print", 0, {T(path("f.svg").c_str())});
   call("print", 0, {T(path("f.PDF").c_str())});
   call("print", 0, {T(path("f.json").c_str())});
@@ -209,8 +209,8 @@ TEST_F(FigureFiles, JsonHoldsTheDataBitForBit) {
 
 TEST_F(FigureFiles, SvgIsDeterministic) {
   strain_profile();
-  const std::string a = g::scene_svg(g::layout(host.figure()));
-  const std::string b = g::scene_svg(g::layout(host.figure()));
+  const std::string a = g::scene_svg(g::layout(psens::host::graphics::current_figure(host)));
+  const std::string b = g::scene_svg(g::layout(psens::host::graphics::current_figure(host)));
   EXPECT_EQ(a, b);
   // Coordinates carry two fixed decimals.
   EXPECT_NE(a.find("<path d=\"M0.00 0.00 L800.00 0.00"), std::string::npos);
@@ -223,7 +223,7 @@ TEST_F(FigureFiles, LayoutDrawsTheRunsBetweenGaps) {
        {R({1, 2, 3, 4, 5, 6, 7, 8, 9}), R({1, kNaN, 3, 4, kInf, 6, kNaN, 2, 5}), T("r"),
         R({5, 5, 5}), R({0, 0, 0}), T("k")});
   std::size_t lines = 0, points = 0, dots = 0;
-  for (const auto& item : g::layout(host.figure()).items) {
+  for (const auto& item : g::layout(psens::host::graphics::current_figure(host)).items) {
     if (const auto* p = std::get_if<g::PathItem>(&item); p && p->stroke_color == g::Rgb{1, 0, 0}) {
       ++lines;
       points += p->parts.at(0).size();

@@ -16,7 +16,7 @@
 #include "cli_support.hpp"
 
 // Under AddressSanitizer an allocation no machine could make must come back as null (as it does
-// without the sanitizer), so that the out-of-memory cases run their out-of-memory path.
+// without the sanitizer), so that the out-of-memory path is what runs.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace psens::test {
@@ -184,6 +184,44 @@ TEST(LibraryFiles, AFailedWriteLeavesNothingHalfWritten) {
     EXPECT_EQ(entries, 1) << "a temporary file was left behind";
     EXPECT_TRUE(std::filesystem::is_empty(dir / "taken"));
   }
+}
+
+}  // namespace
+}  // namespace psens::test
+
+namespace psens::test {
+namespace {
+
+std::string after_first_line(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
+// psens saves the variables of tests/lib/save_cases.m as Octave saved them there (the same text
+// after the header line), and loads Octave's file back to the same values.
+TEST(LibraryFiles, SaveWritesWhatOctaveWritesAndLoadReadsIt) {
+  const std::string dir = std::string(PSENS_SOURCE_DIR) + "/tests/lib/";
+  std::ifstream script(dir + "save_cases.m");
+  std::string line, statements, save;
+  while (std::getline(script, line)) {
+    if (line.empty() || line[0] == '%') continue;
+    (line.rfind("save ", 0) == 0 ? save : statements) += line + "\n";
+  }
+  ASSERT_FALSE(save.empty());
+  TempDir tmp;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(tmp.path);
+  Workspace w;
+  ASSERT_EQ(w.run(statements + save), "");
+  EXPECT_EQ(after_first_line(read_file(tmp / "saved_by_octave.txt")),
+            after_first_line(read_file(dir + "saved_by_octave.txt")));
+  Workspace fresh;
+  ASSERT_EQ(fresh.run("load('" + dir + "saved_by_octave.txt')"), "");
+  for (const std::string& name : w.interp.variable_names()) {
+    SCOPED_TRACE(name);
+    const Matrix* loaded = fresh.interp.variable(name);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(identical(*loaded, *w.interp.variable(name)));
+  }
+  std::error_code ec;
+  std::filesystem::current_path(previous, ec);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ double out(host::Host& h, const char* name, int k, std::vector<Matrix> in, bool 
 // Element k (from 0) of series s of the figure a study drew.
 double drawn(host::Host& h, const char* study, double choice, std::size_t s, std::size_t k) {
   h.call(study, 0, {S(choice), design()});
-  return h.figure().series().at(s).y.at(k);
+  return psens::host::graphics::current_figure(h).series().at(s).y.at(k);
 }
 
 Matrix steps(double first, double step) {

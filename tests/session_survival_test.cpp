@@ -75,18 +75,19 @@ TEST_F(SessionTest, AFailingStatementAssignsNothingAndTheNextOneWorks) {
 
 TEST_F(SessionTest, AFailingStudyLeavesTheFigureAsItWas) {
   in.execute("plot(1:3, [4 5 6], 'r'); title('kept');");
-  const std::string before = host::graphics::figure_json(host.figure());
+  const std::string before =
+      host::graphics::figure_json(psens::host::graphics::current_figure(host));
   // The large-deflection study fails in the root finder, after a part of its sweep.
   for (const char* s :
        {"opt(2, [NaN 1 5 1000 20 100 10 27])", "panel_profile_plot(2, [15 1 5 Inf 20 100 10 27])",
         "linearity_sweep(1, [15 1 5 1000 20 100 10])"}) {
     SCOPED_TRACE(s);
     EXPECT_FALSE(error_of(s).empty());
-    EXPECT_EQ(host::graphics::figure_json(host.figure()), before);
+    EXPECT_EQ(host::graphics::figure_json(psens::host::graphics::current_figure(host)), before);
   }
   in.execute("opt(1, [15 1 5 1000 20 100 10 27]);");
-  EXPECT_EQ(host.figure().series().size(), 1u);
-  EXPECT_EQ(host.figure().series()[0].x.size(), 51u);
+  EXPECT_EQ(psens::host::graphics::current_figure(host).series().size(), 1u);
+  EXPECT_EQ(psens::host::graphics::current_figure(host).series()[0].x.size(), 51u);
 }
 
 // A loop over a range takes one element at a time: a range far too long to store still runs.

@@ -86,9 +86,10 @@ TEST_F(StudyFigureTest, EachStudyLeavesItsSeriesLabelsAndLegend) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.study) + " " + std::to_string(c.choice));
-    host.figure().clear();  // labels stay until replaced; start each study from a clean figure
+    psens::host::graphics::current_figure(host)
+        .clear();  // labels stay until replaced; start each study from a clean figure
     call(c.study, 0, {S(c.choice), R({15, 1, 5, 1000, 20, 100, 10, 27})});
-    const auto& f = host.figure();
+    const auto& f = psens::host::graphics::current_figure(host);
     ASSERT_EQ(f.series().size(), c.specs.size());
     for (std::size_t i = 0; i < c.specs.size(); ++i) {
       const auto& s = f.series()[i];
@@ -107,12 +108,12 @@ TEST_F(StudyFigureTest, EachStudyLeavesItsSeriesLabelsAndLegend) {
 
 TEST_F(StudyFigureTest, StylesAsDrawn) {
   call("linearity_sweep", 0, {S(1), R({15, 1, 5, 1000, 20, 100, 10, 27})});
-  const auto& tri = host.figure().series().at(0).style;
+  const auto& tri = psens::host::graphics::current_figure(host).series().at(0).style;
   EXPECT_EQ(tri.color_code, 'b');
   EXPECT_EQ(tri.marker, MarkerKind::TriUp);
   EXPECT_EQ(tri.line, LineKind::None);  // markers only, one per pressure
   call("disk_profile_plot", 0, {S(2), R({15, 1, 5, 1000, 20})});
-  const auto& series = host.figure().series();
+  const auto& series = psens::host::graphics::current_figure(host).series();
   ASSERT_EQ(series.size(), 2u);
   EXPECT_EQ(series[0].style.line, LineKind::DashDot);
   EXPECT_EQ(series[0].style.color_code, '\0');  // the default colour
@@ -124,9 +125,10 @@ TEST_F(StudyFigureTest, StylesAsDrawn) {
 // voltage series bit for bit, from x = 0 (no call, V = 0) to half the diaphragm.
 TEST_F(StudyFigureTest, JsonHoldsTheSeriesAtFullPrecision) {
   call("opt", 0, {S(1), R({15, 1, 5, 1000, 20, 100, 10, 27})});
-  const auto j = nlohmann::json::parse(host::graphics::figure_json(host.figure()));
+  const auto j = nlohmann::json::parse(
+      host::graphics::figure_json(psens::host::graphics::current_figure(host)));
   const auto& s = j.at("series").at(0);
-  const auto& model = host.figure().series().at(0);
+  const auto& model = psens::host::graphics::current_figure(host).series().at(0);
   ASSERT_EQ(s.at("x").size(), 51u);
   ASSERT_EQ(s.at("y").size(), 51u);
   EXPECT_EQ(s.at("x")[0].get<double>(), 0.0);

@@ -209,9 +209,7 @@ std::string text_rows(const Matrix& v) {
   return out;
 }
 
-std::string empty_text(const Matrix& v) {
-  return "[](" + std::to_string(v.rows()) + "x" + std::to_string(v.cols()) + ")";
-}
+std::string empty_text(const Matrix& v) { return "[](" + size_text(v) + ")"; }
 
 std::string dims_text(std::size_t m, std::size_t n) {
   return std::to_string(m) + "x" + std::to_string(n);

@@ -21,6 +21,8 @@ const char* group_title(Group g) {
       return "Sensor";
     case Group::Studies:
       return "Studies (plots)";
+    case Group::FE:
+      return "Finite elements (CalculiX)";
     case Group::Builtins:
       return "Built-ins";
     case Group::Numbers:
@@ -63,8 +65,8 @@ std::string help_index(host::Host& host) {
     groups[f.group].emplace_back(f.name, f.help.empty() ? f.name : summary(f.help));
   std::string out = "psens functions (help NAME for one of them):\n";
   for (const Group g :
-       {Group::Strain, Group::Sensor, Group::Studies, Group::Builtins, Group::Numbers, Group::Text,
-        Group::Files, Group::Solvers, Group::Graphics, Group::Plugin}) {
+       {Group::Strain, Group::Sensor, Group::Studies, Group::FE, Group::Builtins, Group::Numbers,
+        Group::Text, Group::Files, Group::Solvers, Group::Graphics, Group::Plugin}) {
     auto it = groups.find(g);
     if (it == groups.end()) continue;
     auto& entries = it->second;

@@ -12,10 +12,12 @@
 #include "host/cli/help.hpp"
 #include "host/cli/parser.hpp"
 #include "host/cli/printf.hpp"
+#include "host/cli/save_load.hpp"
 #include "host/cli/value_ops.hpp"
 #include "host/cli/values.hpp"
 #include "host/core/files.hpp"
 #include "host/lib/files.hpp"
+#include "host/lib/solvers.hpp"
 #include "runtime/hooks.hpp"
 #include "runtime/ops.hpp"
 
@@ -407,6 +409,148 @@ Args cmd_cellfun(Interpreter& in, int nargout, Args& args) {
   return map_elements(in, "cellfun", true, nargout, args);
 }
 
+// strsplit(s), strsplit(s, d), strsplit(s, {d1, d2}), with 'CollapseDelimiters', false: the
+// pieces between the delimiters (a blank by default) as a cell row; runs of delimiters count
+// once unless told, as in Octave.
+Args cmd_strsplit(Interpreter&, int, Args& args) {
+  if (args.empty() || args.size() > 4) fail("Invalid call to strsplit");
+  if (!args[0].is_char() || args[0].rows() > 1) fail("strsplit: S and DEL must be string values");
+  const std::string s = text_of(args[0].matrix());
+  std::vector<std::string> delimiters{" "};
+  std::size_t k = 1;
+  if (args.size() > 1 && !(args.size() == 3 && args[1].is_char())) {
+    delimiters.clear();
+    if (args[1].is_char()) {
+      delimiters.push_back(text_of(args[1].matrix()));
+    } else if (args[1].is_cell()) {
+      for (const Value& d : args[1].cell().items) {
+        if (!d.is_char()) fail("strsplit: S and DEL must be string values");
+        delimiters.push_back(text_of(d.matrix()));
+      }
+    } else {
+      fail("strsplit: S and DEL must be string values");
+    }
+    k = 2;
+  }
+  bool collapse = true;
+  if (args.size() - k == 2) {
+    std::string name = text_arg("strsplit", args[k]);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name != "collapsedelimiters") fail("strsplit: invalid parameter name, '" + name + "'");
+    const Value& v = args[k + 1];
+    if (!v.is_array() || v.numel() != 1) fail("strsplit: COLLAPSEDELIMITERS must be a scalar");
+    collapse = v.matrix().real(0) != 0;
+  } else if (args.size() != k) {
+    fail("Invalid call to strsplit");
+  }
+  for (std::string& d : delimiters)  // escapes as Octave reads them in a delimiter
+    for (std::size_t at; (at = d.find("\\t")) != std::string::npos;) d.replace(at, 2, "\t");
+  std::vector<std::string> pieces{""};
+  bool last_was_delimiter = false;
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t longest = 0;
+    for (const std::string& d : delimiters)
+      if (!d.empty() && d.size() > longest && s.compare(at, d.size(), d) == 0) longest = d.size();
+    if (longest > 0) {
+      if (!(collapse && last_was_delimiter)) pieces.emplace_back();
+      last_was_delimiter = true;
+      at += longest;
+    } else {
+      pieces.back() += s[at++];
+      last_was_delimiter = false;
+    }
+  }
+  CellArray c(1, pieces.size());
+  for (std::size_t j = 0; j < pieces.size(); ++j) c.items[j] = Value(Matrix::text(pieces[j]));
+  return {Value(std::move(c))};
+}
+
+// strjoin(c), strjoin(c, d): the texts of a cell joined, a blank (or d) between them.
+Args cmd_strjoin(Interpreter&, int, Args& args) {
+  if (args.empty() || args.size() > 2) fail("Invalid call to strjoin");
+  if (!args[0].is_cell()) fail("Invalid call to strjoin");
+  const std::string d = args.size() > 1 ? text_arg("strjoin", args[1]) : " ";
+  std::string r;
+  const auto& items = args[0].cell().items;
+  for (std::size_t j = 0; j < items.size(); ++j) {
+    if (!items[j].is_char() && !items[j].empty())
+      fail("strjoin: CSTR must be a cell array of strings");
+    if (j) r += d;
+    r += text_of(items[j].matrix());
+  }
+  return {Value(Matrix::text(r))};
+}
+
+Args cmd_save(Interpreter& in, int, Args& args) {
+  save_variables(in, args);
+  return {};
+}
+
+Args cmd_load(Interpreter& in, int nargout, Args& args) {
+  return load_variables(in, nargout, args);
+}
+
+// optimset('Name', value, ...): the options as a struct; optimset(old, 'Name', value) updates.
+Args cmd_optimset(Interpreter&, int, Args& args) {
+  std::size_t k = 0;
+  StructArray s;
+  if (!args.empty() && args[0].is_struct()) s = args[k++].structure();
+  if ((args.size() - k) % 2 != 0) fail("optimset: PAR/VAL arguments must come in pairs");
+  for (; k < args.size(); k += 2) {
+    const std::string name = text_arg("optimset", args[k]);
+    std::size_t f = s.add_field(name);
+    s.at(0, f) = args[k + 1];
+  }
+  return {Value(std::move(s))};
+}
+
+// A number an options struct holds under `name`, or `fallback`.
+double option(const Value* options, const char* name, double fallback) {
+  if (options == nullptr) return fallback;
+  const StructArray& s = options->structure();
+  const std::ptrdiff_t f = s.field(name);
+  if (f < 0 || s.at(0, static_cast<std::size_t>(f)).empty()) return fallback;
+  const Value& v = s.at(0, static_cast<std::size_t>(f));
+  if (!v.is_array() || v.is_char() || v.numel() != 1)
+    fail(std::string("optimset: ") + name + " must be a number");
+  return v.matrix().real(0);
+}
+
+// fminbnd(f, a, b), fminbnd(f, a, b, options): [x, fval, info] by Brent's method (TolX 1e-4).
+Args cmd_fminbnd(Interpreter& in, int nargout, Args& args) {
+  if (args.size() < 3 || args.size() > 4) fail("Invalid call to fminbnd");
+  if (nargout > 3) fail("fminbnd: function called with too many outputs");
+  const Value f = function_arg("fminbnd", args[0]);
+  auto bound = [&](const Value& v) {
+    if (!v.is_array() || v.is_char() || v.numel() != 1 || v.matrix().is_complex())
+      fail("fminbnd: the bounds A and B must be real scalars");
+    return v.matrix().real(0);
+  };
+  const double a = bound(args[1]), b = bound(args[2]);
+  if (!(a <= b)) fail("fminbnd: the lower bound cannot be greater than the upper one");
+  const Value* options = nullptr;
+  if (args.size() == 4 && !args[3].empty()) {
+    if (!args[3].is_struct()) fail("fminbnd: OPTIONS must be a struct made by optimset");
+    options = &args[3];
+  }
+  host::lib::MinimumOptions o;
+  o.tol_x = option(options, "TolX", o.tol_x);
+  o.max_iter = static_cast<int>(option(options, "MaxIter", o.max_iter));
+  o.max_fun_evals = static_cast<int>(option(options, "MaxFunEvals", o.max_fun_evals));
+  const host::lib::Minimum m = host::lib::fminbnd(
+      [&](double x) {
+        const std::vector<Value> r =
+            in.call_handle(f, 1, std::vector<Value>{Value(Matrix::scalar(x))});
+        if (r.empty() || !r[0].is_array() || r[0].is_char() || r[0].numel() != 1 ||
+            r[0].matrix().is_complex())
+          fail("fminbnd: the function must give a real scalar");
+        return r[0].matrix().real(0);
+      },
+      a, b, o);
+  return {Value(Matrix::scalar(m.x)), Value(Matrix::scalar(m.fval)), Value(Matrix::scalar(m.info))};
+}
+
 Args cmd_arrayfun(Interpreter& in, int nargout, Args& args) {
   return map_elements(in, "arrayfun", false, nargout, args);
 }
@@ -512,6 +656,21 @@ in order, and the format is used again while elements remain.)"},
      "[...] = feval(f, args...)  calls f (a function handle or a function's name) with args"},
     {"func2str", cmd_func2str, "s = func2str(f)  the text of a function handle"},
     {"str2func", cmd_str2func, "f = str2func(name)  a handle to the function name"},
+    {"strsplit", cmd_strsplit,
+     "c = strsplit(s, d)  the pieces of s between delimiters d (a blank; a cell of several),\n"
+     "as a cell row; runs of delimiters count once unless 'CollapseDelimiters', false"},
+    {"strjoin", cmd_strjoin, "s = strjoin(c, d)  the texts of cell c joined by d (a blank)"},
+    {"save", cmd_save,
+     "save FILE, save FILE x y, save -ascii FILE x  the variables (all, or those named; * and ?\n"
+     "match) in Octave's text format, which Octave loads; -ascii: the numbers alone"},
+    {"load", cmd_load,
+     "load FILE, load FILE x, s = load(FILE)  variables saved in Octave's text format, or a\n"
+     "file of plain numbers (then one variable named after the file, or the matrix as s)"},
+    {"optimset", cmd_optimset,
+     "o = optimset('TolX', 1e-8, ...)  solver options as a struct; optimset(o, ...) updates o"},
+    {"fminbnd", cmd_fminbnd,
+     "[x, fval, info] = fminbnd(f, a, b, options)  the minimum of f on [a, b] by Brent's\n"
+     "method (golden section and parabolic steps); options TolX (1e-4), MaxIter, MaxFunEvals"},
     {"cellfun", cmd_cellfun,
      "[a, ...] = cellfun(f, c, ...)  f over the elements of cells c, ...; the results in "
      "arrays,\nor in cells with 'UniformOutput', false"},
@@ -634,13 +793,6 @@ std::string file_help(const std::string& source) {
 // ---- the interpreter
 // ------------------------------------------------------------------------------
 
-struct Interpreter::Resolved {
-  enum Kind { None, User, Session, Host } kind = None;
-  std::shared_ptr<const FunctionDef> function;
-  std::shared_ptr<const CodeFile> file;
-  Command command = nullptr;
-};
-
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
     : host_(host), out_(out), err_(err) {
   host_.set_streams(out, err);
@@ -673,6 +825,7 @@ void Interpreter::add_path(const std::string& dir) {
   path_.insert(path_.begin(), dir);
   host_.add_plugin_dir(dir);
   found_.clear();
+  resolved_.clear();
 }
 
 std::vector<std::string> Interpreter::function_dirs() const {
@@ -704,6 +857,7 @@ void Interpreter::run(const Block& program) {
     ends_.clear();
     found_.clear();
     files_.clear();
+    resolved_.clear();
     char here;
     stack_top_ = &here;
   }
@@ -831,6 +985,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
       return exec_try(s);
     case StmtKind::Function:
       command_line_functions_[s.function->name] = s.function;
+      resolved_.clear();
       return Flow::Normal;
     case StmtKind::Break:
       return Flow::Break;
@@ -934,7 +1089,7 @@ void Interpreter::assign_chain(Value& base, bool exists, const std::vector<Acces
     case Accessor::DynField: {
       const std::string name = a.kind == Accessor::Field ? a.field : field_name(*a.args[0]);
       if (exists && !base.is_struct() && !(base.is_double() && base.empty()))
-        fail("invalid use of a N_-D array in indexed assignment");
+        fail(base.kind_name() + " cannot be indexed with .");
       if (!exists || !base.is_struct()) base = Value(StructArray());
       if (base.numel() != 1)
         fail("invalid number of elements on RHS of a struct array field assignment");
@@ -954,11 +1109,7 @@ void Interpreter::exec_assign(const Stmt& s) {
   if (s.targets.size() == 1 && !s.targets[0].ignore) {
     const Target& t = s.targets[0];
     if (t.chain.empty()) {
-      Value v;
-      std::vector<Value> values;
-      eval_into(rhs, values, 1);
-      if (values.empty()) fail("value on right hand side of assignment is not defined");
-      (*vars_)[t.name] = std::move(values[0]);
+      (*vars_)[t.name] = eval(rhs);
     } else {
       auto it = vars_->find(t.name);
       const bool exists = it != vars_->end();
@@ -1502,31 +1653,26 @@ std::vector<Subscript> Interpreter::subscripts(const Value& value, const std::ve
 // ---- calls
 // ---------------------------------------------------------------------------------------
 
-// A call that asks for no output cannot tell "handed back nothing" from "handed back []" by the
-// value alone: a plug-in that hands back nothing (a study) and a graphics function (plot)
-// leave an empty slot, so an empty value from them means no value.
-bool Interpreter::hands_back_nothing(const std::string& name, const Value& first) {
-  if (!first.is_double()) return false;
-  const Matrix& m = first.matrix();
-  if (!(m.rows() == 0 && m.cols() == 0 && !m.is_complex())) return false;
-  if (builtin_groups_.empty())
-    for (const host::FunctionInfo& f : host_.functions())
-      if (f.group == host::Group::Builtins || f.group == host::Group::Graphics)
-        builtin_groups_[f.name] = f.group;
-  auto it = builtin_groups_.find(name);
-  return it == builtin_groups_.end() || it->second == host::Group::Graphics;
-}
-
 Interpreter::Resolved Interpreter::resolve(const std::string& name) {
-  Resolved r;
   if (context_.file != nullptr)
     if (auto f = context_.file->local(name)) {
+      Resolved r;
       r.kind = Resolved::User;
       r.function = std::move(f);
       for (const auto& [path, file] : files_)
         if (file.get() == context_.file) r.file = file;
       return r;
     }
+  // What a name reaches outside a file's own functions changes only with the path, a new
+  // function at the prompt or a new entry (files are read again then).
+  if (auto it = resolved_.find(name); it != resolved_.end()) return it->second;
+  Resolved r = resolve_outside(name);
+  resolved_.emplace(name, r);
+  return r;
+}
+
+Interpreter::Resolved Interpreter::resolve_outside(const std::string& name) {
+  Resolved r;
   if (auto it = command_line_functions_.find(name); it != command_line_functions_.end()) {
     r.kind = Resolved::User;
     r.function = it->second;
@@ -1597,8 +1743,9 @@ std::vector<Value> Interpreter::call_values(const std::string& name, int nargout
   std::vector<const Value*> wide_in(args.size() > inline_in.size() ? args.size() : 0);
   const Value** in = args.size() > inline_in.size() ? wide_in.data() : inline_in.data();
   for (std::size_t k = 0; k < args.size(); ++k) in[k] = &args[k];
-  host_.call(name, nargout, out.data(), static_cast<int>(args.size()), in, line);
-  if (nargout == 0 && hands_back_nothing(name, out[0])) return {};
+  const int produced =
+      host_.call(name, nargout, out.data(), static_cast<int>(args.size()), in, line);
+  out.resize(static_cast<std::size_t>(produced));
   return out;
 }
 

@@ -122,7 +122,13 @@ class Interpreter {
     int nargin = 0, nargout = 0;
     bool in_function = false;
   };
-  struct Resolved;
+  // What a name that is no variable calls.
+  struct Resolved {
+    enum Kind { None, User, Session, Host } kind = None;
+    std::shared_ptr<const FunctionDef> function;
+    std::shared_ptr<const CodeFile> file;
+    Command command = nullptr;
+  };
 
   Flow exec_block(const Block& block);
   Flow exec(const Stmt& s);
@@ -165,8 +171,8 @@ class Interpreter {
   std::vector<Value> call_anonymous(const Value& handle, int nargout, std::span<const Value> args);
   bool is_callable(const std::string& name);
   Resolved resolve(const std::string& name);
+  Resolved resolve_outside(const std::string& name);
   [[noreturn]] void undefined(const std::string& name) const;
-  bool hands_back_nothing(const std::string& name, const Value& first);
 
   void show(const std::string& name, const Value& value);
 
@@ -178,13 +184,13 @@ class Interpreter {
   Context context_;
   int depth_ = 0;
   std::vector<EndContext> ends_;
-  std::unordered_map<std::string, host::Group> builtin_groups_;  // filled on first need
   std::vector<std::string> path_;
   std::string toolbox_;
   std::vector<std::string> argv_;
   std::map<std::string, std::shared_ptr<const CodeFile>> files_;
   std::map<std::string, std::shared_ptr<const FunctionDef>> command_line_functions_;
   std::unordered_map<std::string, std::optional<std::string>> found_;  // name -> NAME.m
+  std::unordered_map<std::string, Resolved> resolved_;
   Format format_ = Format::Short;
   int line_ = 0;
   volatile std::sig_atomic_t* interrupt_ = nullptr;

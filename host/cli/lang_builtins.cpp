@@ -1,4 +1,4 @@
-// The built-ins over language values: logicals (true, false, logical, any, all, find, xor),
+// The built-ins over language values: logicals (true, false, logical, any, all, xor),
 // classes (class, islogical, isnumeric, ischar, isstruct, iscell, iscellstr, ...), structs
 // (struct, fieldnames, isfield, rmfield), cells (cell, num2cell, deal), isequal, strcmp, and the
 // shape functions (size, numel, length, isempty, ndims) for every kind of value.
@@ -12,6 +12,7 @@
 #include "host/cli/values.hpp"
 #include "host/core/host.hpp"
 #include "runtime/error.hpp"
+#include "runtime/ops.hpp"
 
 namespace psens::cli {
 
@@ -81,31 +82,33 @@ void b_logical(Host&, int, Value out[], int nrhs, const Value* const in[]) {
   out[0] = Value::logical(std::move(r));
 }
 
-// any and all reduce along the first dimension that is not 1 (a row reduces to a scalar).
+// any and all reduce along a dimension: the one given, else the first that is not 1.
 template <bool All>
 void reduce(Host&, int, Value out[], int nrhs, const Value* const in[]) {
   const char* name = All ? "all" : "any";
   arity(name, nrhs, 1, 2);
   const Matrix& x = in[0]->numbers(name);
-  auto truth = [&](std::size_t k) { return x.real(k) != 0 || x.imag(k) != 0; };
-  if (x.rows() == 1 || x.cols() == 1 || x.empty()) {
-    if (x.rows() == 0 && x.cols() > 1 && !x.empty()) {
-    }
-    bool r = All;
-    for (std::size_t k = 0; k < x.numel(); ++k) r = All ? r && truth(k) : r || truth(k);
-    if (x.empty() && x.rows() == 0 && x.cols() > 1) {
-      out[0] = Value::logical(filled(1, x.cols(), All ? 1 : 0));
-      return;
-    }
-    out[0] = Value::boolean(r);
+  int dim = x.rows() != 1 ? 1 : 2;
+  if (nrhs == 2) {
+    const double d = in[1]->numbers(name).real(0);
+    if (d != 1 && d != 2) fail(std::string(name) + ": DIM must be a valid dimension");
+    dim = static_cast<int>(d);
+  }
+  if (x.rows() == 0 && x.cols() == 0 && nrhs == 1) {
+    out[0] = Value::boolean(All);
     return;
   }
-  Matrix r(1, x.cols());
-  for (std::size_t j = 0; j < x.cols(); ++j) {
+  const std::size_t lines = dim == 1 ? x.cols() : x.rows();
+  const std::size_t along = dim == 1 ? x.rows() : x.cols();
+  Matrix r(dim == 1 ? 1 : x.rows(), dim == 1 ? x.cols() : 1);
+  for (std::size_t l = 0; l < lines; ++l) {
     bool v = All;
-    for (std::size_t i = 0; i < x.rows(); ++i)
-      v = All ? v && truth(j * x.rows() + i) : v || truth(j * x.rows() + i);
-    r.re()[j] = v;
+    for (std::size_t k = 0; k < along; ++k) {
+      const std::size_t at = dim == 1 ? l * x.rows() + k : k * x.rows() + l;
+      const bool t = x.real(at) != 0 || x.imag(at) != 0;
+      v = All ? v && t : v || t;
+    }
+    r.re()[l] = v;
   }
   out[0] = Value::logical(std::move(r));
 }
@@ -116,44 +119,6 @@ void b_xor(Host&, int, Value out[], int nrhs, const Value* const in[]) {
   const Matrix b = logical_or(in[1]->numbers("xor"), Matrix::scalar(0.0));
   const Matrix both = logical_and(a, b), either = logical_or(a, b);
   out[0] = Value::logical(logical_and(either, logical_not(both)));
-}
-
-void b_find(Host&, int nlhs, Value out[], int nrhs, const Value* const in[]) {
-  arity("find", nrhs, 1, 2);
-  const Matrix& x = in[0]->numbers("find");
-  std::size_t limit = x.numel();
-  if (nrhs == 2) {
-    const double n = in[1]->numbers("find").real(0);
-    if (!(n >= 1) || n != std::floor(n)) fail("find: N must be an integer greater than zero");
-    limit = static_cast<std::size_t>(std::min(n, 1e15));
-  }
-  std::vector<double> at, rows, cols;
-  for (std::size_t k = 0; k < x.numel() && at.size() < limit; ++k)
-    if (x.real(k) != 0 || x.imag(k) != 0) {
-      at.push_back(static_cast<double>(k + 1));
-      rows.push_back(static_cast<double>(k % std::max<std::size_t>(x.rows(), 1) + 1));
-      cols.push_back(static_cast<double>(k / std::max<std::size_t>(x.rows(), 1) + 1));
-    }
-  // A row gives a row; anything else gives a column.
-  auto shaped = [&](const std::vector<double>& v) {
-    Matrix r = Matrix::row(v);
-    if (x.rows() != 1 || x.cols() == 1) {
-      if (v.empty())
-        r = Matrix(x.numel() == 0 && x.rows() == 1 ? 1 : 0,
-                   x.rows() == 1 && x.cols() != 1 ? 0 : (x.numel() == 0 ? 0 : 1));
-      else
-        r.reshape(v.size(), 1);
-    } else if (v.empty()) {
-      r = Matrix(1, 0);
-    }
-    return r;
-  };
-  if (nlhs <= 1) {
-    out[0] = Value(shaped(at));
-    return;
-  }
-  out[0] = Value(shaped(rows));
-  out[1] = Value(shaped(cols));
 }
 
 void b_isequal(Host&, int, Value out[], int nrhs, const Value* const in[]) {
@@ -353,6 +318,20 @@ void b_is_function_handle(Host&, int, Value out[], int nrhs, const Value* const 
   out[0] = Value::boolean(in[0]->is_function());
 }
 
+// The operators as functions (feval(@plus, a, b), cellfun(@times, ...)): numbers give numbers,
+// comparisons and the logical operators give logicals.
+template <Matrix (*Op)(const Matrix&, const Matrix&), bool Logical>
+void binary_op(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  if (nrhs != 2) fail("Invalid call");
+  Matrix r = Op(in[0]->numbers("operator"), in[1]->numbers("operator"));
+  if (Logical) {
+    out[0] = Value::logical(std::move(r));
+    return;
+  }
+  r.drop_zero_imag();
+  out[0] = Value(std::move(r));
+}
+
 struct Entry {
   const char* name;
   host::ValueBuiltin fn;
@@ -363,12 +342,11 @@ constexpr Entry kEntries[] = {
     {"true", b_true, "t = true, true(n), true(m, n)  logical ones"},
     {"false", b_false, "f = false, false(n), false(m, n)  logical zeros"},
     {"logical", b_logical, "tf = logical(x)  x as logical values (nonzero is true)"},
-    {"any", reduce<false>, "tf = any(x)  whether any element is nonzero (per column of a matrix)"},
-    {"all", reduce<true>, "tf = all(x)  whether every element is nonzero (per column of a matrix)"},
+    {"any", reduce<false>,
+     "tf = any(x), any(x, dim)  true where any element is nonzero (per column of a matrix)"},
+    {"all", reduce<true>,
+     "tf = all(x), all(x, dim)  true where every element is nonzero (per column of a matrix)"},
     {"xor", b_xor, "tf = xor(a, b)  true where exactly one of a and b is nonzero"},
-    {"find", b_find,
-     "k = find(x), find(x, n)  the positions of the nonzero elements (the first n)\n"
-     "[r, c] = find(x)  their rows and columns"},
     {"isequal", b_isequal,
      "tf = isequal(a, b, ...)  whether the values are equal in shape and elements"},
     {"class", b_class,
@@ -402,6 +380,22 @@ constexpr Entry kEntries[] = {
     {"length", b_length, "n = length(x)  the larger of rows and columns; 0 for an empty x"},
     {"isempty", b_isempty, "tf = isempty(x)  true when x has no elements"},
     {"ndims", b_ndims, "n = ndims(x)  the number of dimensions (2)"},
+    {"plus", binary_op<plus, false>, "c = plus(a, b)  a + b"},
+    {"minus", binary_op<minus, false>, "c = minus(a, b)  a - b"},
+    {"times", binary_op<times, false>, "c = times(a, b)  a .* b"},
+    {"mtimes", binary_op<mtimes, false>, "c = mtimes(a, b)  a * b"},
+    {"rdivide", binary_op<rdivide, false>, "c = rdivide(a, b)  a ./ b"},
+    {"mrdivide", binary_op<mrdivide, false>, "c = mrdivide(a, b)  a / b"},
+    {"power", binary_op<power, false>, "c = power(a, b)  a .^ b"},
+    {"mpower", binary_op<mpower, false>, "c = mpower(a, b)  a ^ b"},
+    {"eq", binary_op<eq, true>, "tf = eq(a, b)  a == b"},
+    {"ne", binary_op<ne, true>, "tf = ne(a, b)  a ~= b"},
+    {"lt", binary_op<lt, true>, "tf = lt(a, b)  a < b"},
+    {"le", binary_op<le, true>, "tf = le(a, b)  a <= b"},
+    {"gt", binary_op<gt, true>, "tf = gt(a, b)  a > b"},
+    {"ge", binary_op<ge, true>, "tf = ge(a, b)  a >= b"},
+    {"and", binary_op<logical_and, true>, "tf = and(a, b)  a & b"},
+    {"or", binary_op<logical_or, true>, "tf = or(a, b)  a | b"},
 };
 
 }  // namespace

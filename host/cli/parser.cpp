@@ -405,7 +405,7 @@ class Parser {
     const std::string k = cur_.text;
     const int line = cur_.line, col = cur_.col;
     if (k == "if") return if_statement();
-    if (k == "for") return for_statement();
+    if (k == "for" || k == "parfor") return for_statement();
     if (k == "while") return while_statement();
     if (k == "function") return function_definition();
     if (k == "switch") return switch_statement();
@@ -568,7 +568,9 @@ class Parser {
   }
 
   // for := 'for' NAME '=' expr body 'end'   (also 'for (NAME = expr)')
+  // parfor := 'parfor' NAME '=' expr body 'end' | 'parfor' '(' NAME '=' expr ',' expr ')' ...
   StmtPtr for_statement() {
+    const std::string keyword = cur_.text;
     auto s = std::make_unique<Stmt>(StmtKind::For, cur_.line, cur_.col);
     ++blocks_;
     advance();
@@ -581,11 +583,18 @@ class Parser {
     if (!is_op("=")) error_here("expected '=' after the loop variable");
     advance();
     s->expr = expression();
+    const bool parallel = keyword == "parfor";
+    // parfor (k = r, workers): the loop runs its iterations in the session, in order, as it
+    // does with one worker; the count is read and left.
+    if (parallel && parenthesized && cur_.kind == Tok::Comma) {
+      advance();
+      expression();
+    }
     if (parenthesized) expect(Tok::RParen, "')'");
     ++loops_;
-    s->body = statements({"end", "endfor"});
+    s->body = statements({"end", parallel ? "endparfor" : "endfor"});
     --loops_;
-    end_block("endfor");
+    end_block(parallel ? "endparfor" : "endfor");
     --blocks_;
     finish(*s);
     return s;

@@ -122,22 +122,33 @@ std::string output_problem(const std::string& path) {
 
 int write_figure_at_end(host::Host& host, const std::string& output, int status,
                         std::ostream& err) {
-  const auto& figure = host.figure();
-  std::string path = output;
-  if (path.empty()) {
-    if (!figure.has_unwritten_changes()) return status;
-    path = "figure1.png";
+  // -o FILE takes the current figure; every other figure drawn on and written nowhere is
+  // saved as figureN.png rather than lost.
+  host::graphics::Figures& figures = host::graphics::figures(host);
+  for (const auto& [number, figure] : figures.all) {
+    const bool chosen = !output.empty() && number == figures.current;
+    if (!chosen && !figure.has_unwritten_changes()) continue;
+    const std::string path = chosen ? output : "figure" + std::to_string(number) + ".png";
+    try {
+      host::graphics::write_figure(figure, path);
+    } catch (const host::Error& e) {
+      err << "error: " << e.message << "\n";
+      status = 1;
+      continue;
+    }
+    if (!chosen) {
+      std::error_code ec;
+      err << "psens: figure " << number << " was not written anywhere; wrote it to "
+          << std::filesystem::absolute(path, ec).string() << "\n";
+    }
   }
-  try {
-    host::graphics::write_figure(figure, path);
-  } catch (const host::Error& e) {
-    err << "error: " << e.message << "\n";
-    return 1;
-  }
-  if (output.empty()) {
-    std::error_code ec;
-    err << "psens: the figure was not written anywhere; wrote it to "
-        << std::filesystem::absolute(path, ec).string() << "\n";
+  if (!output.empty() && figures.all.empty()) {
+    try {
+      host::graphics::write_figure(host::graphics::current_figure(host), output);
+    } catch (const host::Error& e) {
+      err << "error: " << e.message << "\n";
+      return 1;
+    }
   }
   return status;
 }

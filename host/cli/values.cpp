@@ -13,21 +13,6 @@ namespace psens::cli {
 
 using host::fail;
 
-std::string size_text(const Matrix& a) {
-  return std::to_string(a.rows()) + "x" + std::to_string(a.cols());
-}
-
-char char_of(double code) {
-  if (!(code >= 0 && code <= 255) || code != std::floor(code)) return '?';
-  return static_cast<char>(static_cast<unsigned char>(code));
-}
-
-std::string text_of(const Matrix& a) {
-  std::string s(a.numel(), '\0');
-  for (std::size_t k = 0; k < a.numel(); ++k) s[k] = char_of(a.real(k));
-  return s;
-}
-
 namespace {
 
 // Larger than any value that could be held; keeps size arithmetic in range.
@@ -132,8 +117,7 @@ Matrix concatenate(const std::vector<std::vector<Matrix>>& rows) {
         m = part.rows();
         first = false;
       } else if (part.rows() != m) {
-        fail("horizontal dimensions mismatch (" + std::to_string(m) + "x" + std::to_string(n) +
-             " vs " + size_text(part) + ")");
+        fail("horizontal dimensions mismatch (" + size_text(m, n) + " vs " + size_text(part) + ")");
       }
       n += part.cols();
       complex = complex || part.is_complex();
@@ -157,8 +141,7 @@ Matrix concatenate(const std::vector<std::vector<Matrix>>& rows) {
       n = part.cols();
       first = false;
     } else if (part.cols() != n) {
-      fail("vertical dimensions mismatch (" + std::to_string(m) + "x" + std::to_string(n) + " vs " +
-           size_text(part) + ")");
+      fail("vertical dimensions mismatch (" + size_text(m, n) + " vs " + size_text(part) + ")");
     }
     m += part.rows();
     complex = complex || part.is_complex();
@@ -218,8 +201,7 @@ void assign_index(Matrix& a, const std::vector<Subscript>& subs, const Matrix& v
   const bool complex = a.is_complex() || v.is_complex();
   const bool text = a.empty() ? v.is_text() && !a.is_complex() : a.is_text();
   auto nonconformant = [&](std::size_t m, std::size_t n) {
-    fail("=: nonconformant arguments (op1 is " + std::to_string(m) + "x" + std::to_string(n) +
-         ", op2 is " + size_text(v) + ")");
+    fail(nonconformant_text("=", m, n, v.rows(), v.cols()));
   };
   if (subs.size() == 1) {
     const Positions p = positions_of(subs[0], a.numel());

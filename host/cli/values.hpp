@@ -45,12 +45,7 @@ Matrix logical_or(const Matrix& a, const Matrix& b);
 // The operand of && or ||: a value that reads as one truth value.
 bool truth_of(const Matrix& a, const char* op);
 
-// "2x3"
-std::string size_text(const Matrix& a);
-
-// The characters of a text value, row after row as stored (column-major for one row). A code
-// that is no character (NaN, negative, above 255, a fraction) reads as '?'.
-char char_of(double code);
-std::string text_of(const Matrix& a);
+// The characters of a text value, as stored (char_of of each code).
+inline std::string text_of(const Matrix& a) { return a.to_string(); }
 
 }  // namespace psens::cli

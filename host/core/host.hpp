@@ -3,7 +3,6 @@
 // embed it; it knows nothing of the command line.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -18,13 +17,16 @@
 #include "runtime/matrix.hpp"
 #include "runtime/mex_api.h"
 
+namespace psens::host {
+class Arena;
+}
+
 struct mxArray_tag {
   psens::Matrix value;
+  psens::host::Arena* arena = nullptr;  // the call that owns it; null when made outside any call
+  int slot = 0;                         // its place in that arena
+  bool input = false;                   // an input of that call: the callee only reads it
 };
-
-namespace psens::host::graphics {
-class Figure;
-}
 
 namespace psens::host {
 
@@ -40,6 +42,29 @@ struct Error {
 
 class Host;
 
+// Every array made during one call (by the MEX interface or by the runtime), freed together when
+// the call returns or unwinds. Room for a few arrays is inline, so that the arguments and results
+// of calls by name made from a body cost no allocation.
+class Arena {
+ public:
+  Arena() = default;
+  ~Arena();
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  mxArray* make(Matrix&& value, bool input = false);
+  // Frees an array of this arena now.
+  void destroy(mxArray* a) noexcept;
+  // The arena of the innermost running call (or Host::Scope); null outside of any.
+  static Arena* current();
+
+ private:
+  static constexpr int kInline = 16;
+  alignas(mxArray) unsigned char room_[kInline * sizeof(mxArray)];
+  std::uint32_t used_ = 0;      // bit k: inline slot k holds an array
+  std::vector<mxArray*> more_;  // arrays beyond the inline room
+};
+
 // A built-in: nlhs outputs requested (out holds max(nlhs, 1) slots), nrhs inputs.
 using Builtin = void (*)(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]);
 
@@ -47,6 +72,7 @@ enum class Group : std::uint8_t {
   Strain,
   Sensor,
   Studies,
+  FE,
   Builtins,
   Numbers,
   Text,
@@ -79,22 +105,17 @@ class Host {
   // A built-in over language values (cells, structs, handles, logicals).
   void add_builtin(std::string name, ValueBuiltin fn, Group group, std::string help);
 
-  // Calls `name` by name. `out` receives max(nlhs, 1) values; a function that hands back fewer
-  // leaves empty values. Errors throw host::Error.
-  void call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
-            int line = 0);
+  // Calls `name` by name, the one way every caller reaches a function: `out` has room for
+  // max(nlhs, 1) values; returns how many outputs the callee produced (out[0 .. produced - 1]),
+  // the other slots are left empty. Errors throw host::Error.
+  int call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Matrix* const in[],
+           int line = 0);
+  // The same call with its inputs and outputs as lists (max(nlhs, 1) outputs).
   std::vector<Matrix> call(std::string_view name, int nlhs, const std::vector<Matrix>& in);
-  // The language's form: a Matrix function gets the numbers of its arguments (a cell, struct or
-  // handle is an error naming it) and its results come back as numbers or text.
-  void call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
-            int line = 0);
-
-  // The MEX form: inputs and outputs as arrays; outputs belong to the caller.
-  void call_mex(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], int line);
-  // The value form (psensCallValues): the host copies the arguments and hands each result to
-  // `take` while it holds it; a built-in then needs no array at all.
-  void call_values(const char* name, int nlhs, int nrhs, const psensArrayInfo prhs[], int line,
-                   psensTakeResult take, void* context);
+  // The same call over language values: a Matrix function gets the numbers of its arguments (a
+  // cell, struct or handle is an error naming it) and its results come back as numbers or text.
+  int call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
+           int line = 0);
 
   // Whether `name` is a built-in or a loadable plug-in.
   bool is_function(std::string_view name);
@@ -107,10 +128,6 @@ class Host {
   void reset_counts() { counts_.clear(); }
   // The line numbers of the calls by name that `name` received, in order (when counting).
   const std::vector<int>& call_lines(std::string_view name) const;
-
-  // The figure the graphics functions draw on (host/graphics/figure.hpp).
-  graphics::Figure& figure() { return *figure_; }
-  const graphics::Figure& figure() const { return *figure_; }
 
   // Where built-ins write what they show (toc, warnings): the session's streams once it sets them.
   std::ostream& out() { return *out_; }
@@ -129,7 +146,8 @@ class Host {
     return *static_cast<T*>(slot.get());
   }
 
-  // Makes this host the one that mexCallMATLAB reaches while the scope lives.
+  // Makes this host the one that mexCallMATLAB reaches while the scope lives; arrays made in the
+  // scope outside of any call belong to it.
   class Scope {
    public:
     explicit Scope(Host& h);
@@ -139,6 +157,8 @@ class Host {
 
    private:
     Host* previous_;
+    Arena* previous_arena_;
+    Arena arena_;
   };
   static Host& active();
 
@@ -147,14 +167,12 @@ class Host {
   struct Function;
   struct Frame;
   Function* find(std::string_view name);
-  // The function a call from C++ reaches (an error when there is none).
+  // The function a call reaches (an error when there is none).
   Function& function_of(std::string_view name);
   Function* load_plugin(std::string_view name);
   // The function a call by name from a plug-in reaches (an error when there is none).
-  Function& resolve(const char* name);
-  struct Site;
-  Site& site_of(const char* name);
-  void invoke(Function& f, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+  int run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs,
+                 const Matrix* const in[]);
   void count(const Function& f, int line);
 
   std::vector<std::string> plugin_dirs_;
@@ -165,20 +183,9 @@ class Host {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::unique_ptr<Function>, NameHash, std::equal_to<>> table_;
-  // A call site passes the same name literal every time, so its address finds the function: first
-  // in a small table indexed by the address (no hashing of the name), then in the map of every
-  // address seen. Both are emptied when a function is replaced.
-  struct Site {
-    const char* name = nullptr;
-    Function* function = nullptr;
-  };
-  static constexpr std::size_t kSites = 256;
-  std::array<Site, kSites> sites_{};
-  std::unordered_map<const char*, Function*> by_address_;
   bool counting_ = false;
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
-  std::unique_ptr<graphics::Figure> figure_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
   std::ostream* out_ = &std::cout;
   std::ostream* err_ = &std::cerr;
@@ -206,19 +213,12 @@ void set_memory_ceiling(std::size_t bytes) noexcept;
 
 // Registers cos, cosh, sinh, tanh, sin, exp, log, sqrt and roots.
 void add_math_builtins(Host& host);
-// Registers plot, xlabel, ylabel, title, legend, print, figure and clf.
-void add_graphics_builtins(Host& host);
 
-// An owned MEX array.
-struct ArrayDeleter {
-  void operator()(mxArray* a) const;
-};
-using OwnedArray = std::unique_ptr<mxArray, ArrayDeleter>;
-OwnedArray make_array(Matrix value);
-// What psensCreateDoubleArray does: an m-by-n double array holding a copy of the values at pr (and
-// at pi when it is not null: the array is then complex).
-mxArray* make_double_array(std::size_t m, std::size_t n, const double* pr, const double* pi);
-// What mxDestroyArray does: frees an array that make_array made (null is ignored).
+// What mxCreate* do: an array holding the value, owned by the running call (Arena::current()),
+// or by the caller when made outside of any call.
+mxArray* make_array(Matrix value);
+// What mxDestroyArray does: frees an array of the running call or one made outside of any call;
+// an input of the call, an array of an enclosing call and null are left alone.
 void destroy_array(mxArray* a) noexcept;
 
 }  // namespace psens::host

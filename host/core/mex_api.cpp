@@ -1,46 +1,79 @@
-// Our host's side of the MEX interface. An mxArray is a Matrix in a box; the C functions
-// below are what plug-ins see of it.
+// Our host's side of the MEX interface. An mxArray is a Matrix in a box owned by the call that
+// made it (host.hpp); the C functions below are what plug-ins see of it.
+#include "runtime/mex_api.h"
+
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <string>
+#include <vector>
 
 #include "host/core/host.hpp"
-#include "runtime/mex_api.h"
 
 using psens::Matrix;
 using psens::host::fail;
 
+namespace {
+
+constexpr int kInlineArgs = 16;  // what a call by name from a body passes at most
+constexpr int kMaxArgs = 64;     // what any call takes at most
+
+// mexCallMATLAB: the arrays' values go to the one call path; the results become arrays of the
+// calling function, freed with its call unless it destroys them first.
+void call_by_name(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name,
+                  int line) {
+  psens::host::Host& host = psens::host::Host::active();
+  if (name == nullptr) fail("mexCallMATLAB: no function name.");
+  if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
+    fail(std::string(name) + ": too many arguments for a call.");
+  if (plhs == nullptr) fail(std::string("mexCallMATLAB: no room for the outputs of ") + name + ".");
+  if (nrhs > 0 && prhs == nullptr)
+    fail(std::string("mexCallMATLAB: no inputs given for ") + name + ".");
+  const Matrix* inline_in[kInlineArgs];
+  std::vector<const Matrix*> wide_in(nrhs > kInlineArgs ? nrhs : 0);
+  const Matrix** in = nrhs > kInlineArgs ? wide_in.data() : inline_in;
+  for (int k = 0; k < nrhs; ++k) {
+    if (prhs[k] == nullptr)
+      fail("mexCallMATLAB: argument " + std::to_string(k + 1) + " of " + name + " is NULL.");
+    in[k] = &prhs[k]->value;
+  }
+  const int slots = nlhs > 0 ? nlhs : 1;
+  Matrix inline_out[2];
+  std::vector<Matrix> wide_out(slots > 2 ? slots : 0);
+  Matrix* out = slots > 2 ? wide_out.data() : inline_out;
+  for (int k = 0; k < slots; ++k) plhs[k] = nullptr;
+  const int produced = host.call(name, nlhs, out, nrhs, in, line);
+  for (int k = 0; k < produced; ++k) plhs[k] = psens::host::make_array(std::move(out[k]));
+}
+
+}  // namespace
+
 extern "C" {
 
-void mexErrMsgTxt(const char* message) { fail(message != nullptr ? message : ""); }
+void mexErrMsgTxt(const char* message) {
+  fail(message != nullptr && *message != '\0' ? message : "unspecified error");
+}
 
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
-  psens::host::Host::active().call_mex(name, nlhs, plhs, nrhs, prhs, 0);
+  call_by_name(nlhs, plhs, nrhs, prhs, name, 0);
   return 0;
 }
 
 int psensCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name,
                     int line) {
-  psens::host::Host::active().call_mex(name, nlhs, plhs, nrhs, prhs, line);
-  return 0;
-}
-
-int psensCallValues(int nlhs, int nrhs, const psensArrayInfo prhs[], const char* name, int line,
-                    psensTakeResult take, void* context) {
-  psens::host::Host::active().call_values(name, nlhs, nrhs, prhs, line, take, context);
+  call_by_name(nlhs, plhs, nrhs, prhs, name, line);
   return 0;
 }
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
-  return psens::host::make_array(Matrix(m, n, complexity == mxCOMPLEX)).release();
+  return psens::host::make_array(Matrix(m, n, complexity == mxCOMPLEX));
 }
 
 mxArray* mxCreateDoubleScalar(double value) {
-  return psens::host::make_array(Matrix::scalar(value)).release();
+  return psens::host::make_array(Matrix::scalar(value));
 }
 
 mxArray* mxCreateString(const char* text) {
-  return psens::host::make_array(Matrix::text(text != nullptr ? text : "")).release();
+  return psens::host::make_array(Matrix::text(text != nullptr ? text : ""));
 }
 
 void mxDestroyArray(mxArray* array) { psens::host::destroy_array(array); }
@@ -64,19 +97,6 @@ void psensGetArrayInfo(const mxArray* a, psensArrayInfo* info) {
   info->pr = v.re();
   info->pi = v.im();
   info->is_double = v.is_text() ? 0 : 1;
-}
-
-void psensGetArrayInfos(int n, const mxArray* const arrays[], psensArrayInfo infos[]) {
-  for (int k = 0; k < n; ++k) {
-    if (arrays[k] != nullptr)
-      psensGetArrayInfo(arrays[k], &infos[k]);
-    else
-      infos[k] = psensArrayInfo{};
-  }
-}
-
-mxArray* psensCreateDoubleArray(mwSize m, mwSize n, const double* pr, const double* pi) {
-  return psens::host::make_double_array(m, n, pr, pi);
 }
 
 }  // extern "C"

@@ -165,9 +165,41 @@ std::vector<std::vector<Point>> polylines(const Series& s) {
 }
 
 void Figure::plot(std::vector<Series> s) {
-  series_ = std::move(s);
-  legend_.clear();
+  if (hold_) {
+    for (auto& one : s) series_.push_back(std::move(one));
+  } else {
+    series_ = std::move(s);
+    legend_.clear();
+  }
   unwritten_ = true;
+}
+
+void Figure::set_xlim(Limits l) {
+  xlim_ = l;
+  unwritten_ = true;
+}
+
+void Figure::set_ylim(Limits l) {
+  ylim_ = l;
+  unwritten_ = true;
+}
+
+void Figure::set_grid(bool on) {
+  grid_ = on;
+  unwritten_ = true;
+}
+
+void Figure::set_legend_location(std::string where) {
+  legend_location_ = std::move(where);
+  unwritten_ = true;
+}
+
+Figures& figures(Host& host) { return host.state<Figures>(); }
+
+Figure& current_figure(Host& host) {
+  Figures& f = figures(host);
+  if (f.current == 0) f.current = 1;
+  return f.all[f.current];
 }
 
 void Figure::set_xlabel(std::string t) {

@@ -1,15 +1,23 @@
 // The figure model: exactly what the graphics calls drew, kept apart from any drawing of it.
-// There is one figure with one set of axes, and hold is always off: a new plot replaces every
-// series (and the legend, which named the old ones), while labels and title stay until replaced.
+// A host holds numbered figures (figures(host)), one of them current; each has one set of axes.
+// With hold off a new plot replaces every series (and the legend, which named the old ones);
+// with hold on it adds to them. Labels and title stay until replaced.
 //
 // The command line must never lose a plot: every change made through the model sets the figure's
 // "unwritten" flag, and write_figure (render.hpp) clears it. When a run ends with
 // `has_unwritten_changes()` true, the figure was drawn on and written nowhere since.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+namespace psens::host {
+class Host;
+}
 
 namespace psens::host::graphics {
 
@@ -67,7 +75,12 @@ struct Series {
   bool complex = false;        // x or y was complex; only the real parts are drawn
   std::string spec;            // the line spec text as given ("" when none)
   LineStyle style;
+  double line_width = 0.5;   // points, as Octave's LineWidth
+  double marker_size = 6;    // points, as Octave's MarkerSize
+  std::string display_name;  // the legend text a DisplayName gave
 };
+
+using Limits = std::optional<std::pair<double, double>>;
 
 struct Point {
   double x = 0, y = 0;
@@ -85,8 +98,20 @@ class Figure {
   const std::string& title() const { return title_; }
   const std::vector<std::string>& legend() const { return legend_; }
 
-  // Hold off: the new series replace the old ones and the legend goes with them.
+  // Hold off: the new series replace the old ones and the legend goes with them; hold on adds.
   void plot(std::vector<Series> s);
+  bool hold() const { return hold_; }
+  void set_hold(bool on) { hold_ = on; }
+  // Axis limits a script fixed (xlim, ylim, axis); none when they follow the data.
+  const Limits& xlim() const { return xlim_; }
+  const Limits& ylim() const { return ylim_; }
+  void set_xlim(Limits l);
+  void set_ylim(Limits l);
+  bool grid() const { return grid_; }
+  void set_grid(bool on);
+  // "" puts the legend where it hides the fewest points; else "northeast", "southeast", ...
+  const std::string& legend_location() const { return legend_location_; }
+  void set_legend_location(std::string where);
   void set_xlabel(std::string t);
   void set_ylabel(std::string t);
   void set_title(std::string t);
@@ -104,7 +129,20 @@ class Figure {
   std::vector<Series> series_;
   std::string xlabel_, ylabel_, title_;
   std::vector<std::string> legend_;
+  std::string legend_location_;
+  Limits xlim_, ylim_;
+  bool hold_ = false;
+  bool grid_ = true;
   mutable bool unwritten_ = false;
 };
+
+// The figures of a host by number, and which one is current (0: none yet).
+struct Figures {
+  std::map<int, Figure> all;
+  int current = 0;
+};
+Figures& figures(Host& host);
+// The current figure; figure 1 is made when there is none.
+Figure& current_figure(Host& host);
 
 }  // namespace psens::host::graphics

@@ -293,7 +293,10 @@ std::string figure_json(const Figure& f) {
         {"color", {s.style.color.r, s.style.color.g, s.style.color.b}},
         {"color_code", s.style.color_code ? std::string(1, s.style.color_code) : std::string()},
         {"line", line_name(s.style.line)},
-        {"marker", marker_name(s.style.marker)}};
+        {"marker", marker_name(s.style.marker)},
+        {"line_width", s.line_width},
+        {"marker_size", s.marker_size}};
+    one["display_name"] = s.display_name;
     series.push_back(std::move(one));
   }
   const auto axes = axis_ticks(f);
@@ -301,6 +304,9 @@ std::string figure_json(const Figure& f) {
          {"xlabel", f.xlabel()},
          {"ylabel", f.ylabel()},
          {"legend", f.legend()},
+         {"legend_location", f.legend_location().empty() ? "best" : f.legend_location()},
+         {"hold", f.hold()},
+         {"grid", f.grid()},
          {"series", std::move(series)},
          {"axes", {{"x", ticks_json(axes.first)}, {"y", ticks_json(axes.second)}}}};
   return j.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -1,9 +1,10 @@
 // Writing the figure: PNG (800 × 600 pixels), SVG (800 × 600 user units, text kept as text),
 // PDF (8 × 6 inches, fonts embedded) and JSON (the data itself).
 //
-// For the command line: `write_figure(host.figure(), path)` writes the current figure and clears
-// its unwritten flag (Figure::has_unwritten_changes()); a run that ends with the flag still set
-// drew something it has not written, and should write it (e.g. to figure1.png) rather than lose it.
+// For the command line: `write_figure(current_figure(host), path)` writes the current figure and
+// clears its unwritten flag (Figure::has_unwritten_changes()); a run that ends with the flag still
+// set drew something it has not written, and should write it (e.g. to figure1.png) rather than lose
+// it.
 #pragma once
 
 #include <optional>

@@ -239,7 +239,8 @@ void add_series(std::vector<Item>& items, const Series& s, ToPx to_px) {
         items.push_back(CircleItem{pts[0], 2.5, false, {}, 0, true, s.style.color});
         continue;
       }
-      PathItem path = line_path(std::move(pts), s.style.color, kLineWidth);
+      // kLineWidth draws Octave's default LineWidth of 0.5 points.
+      PathItem path = line_path(std::move(pts), s.style.color, kLineWidth * s.line_width / 0.5);
       path.dash = dash_of(s.style.line);
       path.round = true;
       items.push_back(std::move(path));
@@ -268,8 +269,28 @@ std::pair<AxisTicks, AxisTicks> axis_ticks(const Figure& f) {
         ymin = std::min(ymin, p.y);
         ymax = std::max(ymax, p.y);
       }
-  if (xmin > xmax) return {nice_ticks(0, 1), nice_ticks(0, 1)};
-  return {nice_ticks(xmin, xmax), nice_ticks(ymin, ymax)};
+  if (xmin > xmax) {
+    xmin = ymin = 0;
+    xmax = ymax = 1;
+  }
+  // Limits a script fixed are the axis ends exactly; the ticks are those inside them.
+  auto fixed = [](const Limits& l, double lo, double hi) {
+    if (!l) return nice_ticks(lo, hi);
+    AxisTicks t = nice_ticks(l->first, l->second);
+    AxisTicks inside = t;
+    inside.values.clear();
+    inside.labels.clear();
+    const double slack = (l->second - l->first) * 1e-9;
+    for (std::size_t k = 0; k < t.values.size(); ++k)
+      if (t.values[k] >= l->first - slack && t.values[k] <= l->second + slack) {
+        inside.values.push_back(t.values[k]);
+        inside.labels.push_back(t.labels[k]);
+      }
+    inside.lo = l->first;
+    inside.hi = l->second;
+    return inside;
+  };
+  return {fixed(f.xlim(), xmin, xmax), fixed(f.ylim(), ymin, ymax)};
 }
 
 Scene layout(const Figure& f, double width, double height) {
@@ -317,7 +338,7 @@ Scene layout(const Figure& f, double width, double height) {
   paper.fill_color = kWhite;
   items.push_back(std::move(paper));
 
-  // Light grid at the inner ticks.
+  // Light grid at the inner ticks (grid off: none).
   PathItem grid;
   grid.stroke_color = kGrid;
   grid.width = 1;
@@ -329,7 +350,7 @@ Scene layout(const Figure& f, double width, double height) {
     const double y = px_y(yt.values[k]);
     grid.parts.push_back({{area.x0, y}, {area.x1, y}});
   }
-  if (!grid.parts.empty()) items.push_back(std::move(grid));
+  if (!grid.parts.empty() && f.grid()) items.push_back(std::move(grid));
 
   // Frame, with ticks inside on all four sides.
   PathItem frame;
@@ -355,7 +376,19 @@ Scene layout(const Figure& f, double width, double height) {
   items.push_back(std::move(ticks));
 
   // The data over the frame, so that a marker on an axis limit stays whole.
-  for (const auto& s : f.series()) add_series(items, s, to_px);
+  // Points outside fixed limits are left out, so that nothing is drawn beyond the frame.
+  for (const auto& s : f.series()) {
+    if (!f.xlim() && !f.ylim()) {
+      add_series(items, s, to_px);
+      continue;
+    }
+    Series inside = s;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < std::min(inside.x.size(), inside.y.size()); ++k)
+      if (inside.x[k] < xt.lo || inside.x[k] > xt.hi || inside.y[k] < yt.lo || inside.y[k] > yt.hi)
+        inside.x[k] = inside.y[k] = nan;
+    add_series(items, inside, to_px);
+  }
 
   // Tick labels and shared powers of ten.
   const double half_cap = 0.36 * kTickFont;
@@ -419,7 +452,18 @@ Scene layout(const Figure& f, double width, double height) {
     };
     const Rect* best = &corners[0];
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    const std::string& where = f.legend_location();
+    const int asked = where == "northeast" || where == "north" || where == "east" ? 0
+                      : where == "northwest" || where == "west"                   ? 1
+                      : where == "southeast" || where == "south"                  ? 2
+                      : where == "southwest"                                      ? 3
+                                                                                  : -1;
+    if (asked >= 0) {
+      best = &corners[asked];
+      fewest = 0;
+    }
     for (const auto& c : corners) {
+      if (asked >= 0) break;
       const Rect grown{c.x0 - 4, c.y0 - 4, c.x1 + 4, c.y1 + 4};
       const auto hidden = static_cast<std::size_t>(
           std::count_if(drawn.begin(), drawn.end(), [&](Point p) { return grown.contains(p); }));

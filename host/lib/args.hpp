@@ -10,9 +10,7 @@
 
 namespace psens::host::lib {
 
-inline std::string size_text(const Matrix& x) {
-  return std::to_string(x.rows()) + "x" + std::to_string(x.cols());
-}
+using psens::size_text;
 
 // Octave's message for a call with too few or too many arguments.
 [[noreturn]] inline void invalid_call(const char* name) {

@@ -1,12 +1,8 @@
 // The file built-ins: delimited numbers (csvwrite, csvread, dlmwrite, dlmread, writematrix,
-// readmatrix), files opened by number (fopen, fgetl, fclose) and exist. A file is written whole to
-// a temporary name beside it and then renamed, so that a failed write never leaves half a file
-// under the name asked for.
+// readmatrix), files opened by number (fopen, fgetl, fclose) and exist. A file is written whole
+// or not at all (OutputFile), so that a failed write never leaves half a file under the name
+// asked for.
 #include "host/lib/files.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>

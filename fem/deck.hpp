@@ -1,0 +1,54 @@
+// The clamped diaphragm as a CalculiX model: a quarter of the plate (two symmetry planes), a
+// structured mesh of 20-node bricks graded toward the clamp, uniform pressure on the top face.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace psens::fem {
+
+// Every failure of the finite-element layer: bad model data, a missing or failing solver, a
+// result that cannot be read. The message is meant for the user as it stands.
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class Shape { Circle, Square };
+
+// SI units throughout (m, Pa); the deck itself is written in mm, N and MPa.
+struct PlateSpec {
+  Shape shape = Shape::Square;
+  double span = 1e-3;  // side of the square, diameter of the circle
+  double thickness = 20e-6;
+  double pressure = 1e5;  // on the top face, pushing it down
+  double youngs = 150e9;
+  double poisson = 0.27;
+  int divisions = 10;      // elements along the half-span, centre to clamp
+  int layers = 4;          // elements through the thickness
+  double grading = 3.3;    // size of the centre element over that of the clamp element
+  bool nonlinear = false;  // NLGEOM
+  double prestress = 0;    // built-in biaxial tension (Pa), set up by a thermal step
+};
+
+// Plain numbering from 1, as the deck has it.
+struct Node {
+  int id;
+  std::array<double, 3> x;  // m
+};
+
+struct Mesh {
+  std::vector<Node> nodes;
+  std::vector<std::array<int, 20>> elements;  // node ids in the C3D20 order
+  std::vector<int> top_elements;              // element ids whose face 2 carries the pressure
+  std::vector<int> sym_x, sym_y, clamp;       // node ids on x = 0, on y = 0, on the clamped rim
+};
+
+// Checks the spec (finite, positive, sensible counts) and throws Error naming what is wrong.
+void check(const PlateSpec& spec);
+Mesh build_mesh(const PlateSpec& spec);
+std::string write_deck(const PlateSpec& spec, const Mesh& mesh);
+
+}  // namespace psens::fem

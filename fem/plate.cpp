@@ -1,0 +1,198 @@
+#include "fem/plate.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <sstream>
+
+#include "fem/process.hpp"
+
+namespace psens::fem {
+
+namespace {
+
+constexpr double kFitFrom = 0.80, kFitTo = 0.95;
+
+// Quadratic through (x0, y0), (x1, y1), (x2, y2), at x.
+double lagrange(const double* x, const double* y, double t) {
+  return y[0] * (t - x[1]) * (t - x[2]) / ((x[0] - x[1]) * (x[0] - x[2])) +
+         y[1] * (t - x[0]) * (t - x[2]) / ((x[1] - x[0]) * (x[1] - x[2])) +
+         y[2] * (t - x[0]) * (t - x[1]) / ((x[2] - x[0]) * (x[2] - x[1]));
+}
+
+double interpolate(const std::vector<double>& x, const std::vector<double>& y, double t) {
+  // Element e spans nodes 2e, 2e + 1, 2e + 2.
+  const auto it = std::upper_bound(x.begin(), x.end(), t);
+  std::size_t k = it == x.begin() ? 0 : static_cast<std::size_t>(it - x.begin()) - 1;
+  std::size_t e = std::min(k / 2, (x.size() - 3) / 2);
+  return lagrange(&x[2 * e], &y[2 * e], t);
+}
+
+// The least-squares quadratic through the profile sampled over [kFitFrom, kFitTo] of the
+// half-span, at t (in units of the half-span for a well-conditioned fit).
+double extrapolate(const CentreLine& line, const std::vector<double>& y, double t) {
+  constexpr int n = 31;
+  double m[3][4] = {};
+  for (int i = 0; i < n; ++i) {
+    const double s = kFitFrom + (kFitTo - kFitFrom) * i / (n - 1);
+    const double v = interpolate(line.x, y, s * line.half_span);
+    const double basis[3] = {1, s, s * s};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) m[r][c] += basis[r] * basis[c];
+      m[r][3] += basis[r] * v;
+    }
+  }
+  for (int p = 0; p < 3; ++p)
+    for (int r = p + 1; r < 3; ++r) {
+      const double f = m[r][p] / m[p][p];
+      for (int c = p; c < 4; ++c) m[r][c] -= f * m[p][c];
+    }
+  double coef[3];
+  for (int r = 2; r >= 0; --r) {
+    double v = m[r][3];
+    for (int c = r + 1; c < 3; ++c) v -= m[r][c] * coef[c];
+    coef[r] = v / m[r][r];
+  }
+  const double s = t / line.half_span;
+  return coef[0] + coef[1] * s + coef[2] * s * s;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+Strain strain_at(const CentreLine& line, double x) {
+  if (line.x.size() < 3 || line.x.size() % 2 == 0)
+    throw Error("the centre line holds no element profile");
+  if (x > kFitTo * line.half_span)
+    return {extrapolate(line, line.e_x, x), extrapolate(line, line.e_y, x)};
+  return {interpolate(line.x, line.e_x, x), interpolate(line.x, line.e_y, x)};
+}
+
+CentreLine centre_line(const PlateSpec& spec, const Mesh& mesh, const FrdResult& result) {
+  if (result.node_count != mesh.nodes.size())
+    throw Error("the solver's result file holds " + std::to_string(result.node_count) +
+                " nodes, the model " + std::to_string(mesh.nodes.size()));
+  const bool prestressed = spec.prestress > 0;
+  const FrdBlock* disp = result.last("DISP");
+  const FrdBlock* strain = result.last("TOSTRAIN");
+  // The built-in stress step ends at time 1; the pressure step after it.
+  const FrdBlock* disp0 = prestressed ? result.last("DISP", 1 + 1e-9) : nullptr;
+  const FrdBlock* strain0 = prestressed ? result.last("TOSTRAIN", 1 + 1e-9) : nullptr;
+  if (disp == nullptr || strain == nullptr ||
+      (prestressed && (disp0 == nullptr || strain0 == nullptr)))
+    throw Error("the solver's result file holds no displacements or strains");
+  auto value = [](const FrdBlock* b, int id, std::size_t c) {
+    if (b == nullptr) return 0.0;
+    auto it = b->values.find(id);
+    if (it == b->values.end() || it->second.size() <= c)
+      throw Error("the solver's result file has no " + b->name + " at node " + std::to_string(id));
+    return it->second[c];
+  };
+
+  CentreLine line;
+  line.half_span = 0.5 * spec.span;
+  const double tol = 1e-9 * line.half_span;
+  std::vector<const Node*> on_line;
+  const Node* centre_mid = nullptr;
+  for (const Node& n : mesh.nodes) {
+    if (std::abs(n.x[1]) > tol) continue;
+    if (std::abs(n.x[2] - spec.thickness) < 1e-9 * spec.thickness) on_line.push_back(&n);
+    if (std::abs(n.x[0]) < tol && std::abs(n.x[2] - 0.5 * spec.thickness) < 1e-9 * spec.thickness)
+      centre_mid = &n;
+  }
+  std::sort(on_line.begin(), on_line.end(), [](auto a, auto b) { return a->x[0] < b->x[0]; });
+  for (const Node* n : on_line) {
+    line.x.push_back(n->x[0]);
+    line.e_x.push_back(value(strain, n->id, 0) - value(strain0, n->id, 0));
+    line.e_y.push_back(value(strain, n->id, 1) - value(strain0, n->id, 1));
+  }
+  if (centre_mid == nullptr) throw Error("the model has no node at the centre of its mid-plane");
+  // The deck is in mm.
+  line.w0 = -(value(disp, centre_mid->id, 2) - value(disp0, centre_mid->id, 2)) * 1e-3;
+  return line;
+}
+
+int solver_threads(const SolverSettings& settings) {
+  if (settings.threads > 0) return settings.threads;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  // At most four: these models are small, and on more threads the solver's threads spend longer
+  // waiting on each other than working (the coarse square took 1.5 to 3 times as long on 8 and
+  // 15 threads as on 4).
+  constexpr int kMostUseful = 4;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::clamp(CPU_COUNT(&set), 1, kMostUseful);
+  return 1;
+}
+
+CentreLine solve_plate(const PlateSpec& spec, const SolverSettings& settings) {
+  const Mesh mesh = build_mesh(spec);
+  std::string program = settings.program;
+  bool chosen = !program.empty();
+  if (!chosen) {
+    const char* env = std::getenv("PSENS_CCX");
+    chosen = env != nullptr && *env != '\0';
+    program = chosen ? env : "ccx";
+  }
+  const std::string path = find_program(program);
+  if (path.empty())
+    throw Error(chosen ? "the finite-element solver " + program +
+                             " is not an executable program (CalculiX: Debian package "
+                             "calculix-ccx)"
+                       : std::string("the finite-element solver ccx (CalculiX) is not installed; "
+                                     "install the Debian package calculix-ccx"));
+
+  TempDir dir(settings.temp_parent.empty() ? default_temp_parent() : settings.temp_parent);
+  {
+    std::ofstream deck(dir.path() + "/plate.inp");
+    deck << write_deck(spec, mesh);
+    if (!deck) throw Error("cannot write the solver's input in " + dir.path());
+  }
+  const std::string threads = std::to_string(solver_threads(settings));
+  ProcessSpec run;
+  run.argv = {path, "-i", "plate"};
+  run.directory = dir.path();
+  run.log = dir.path() + "/solver.log";
+  run.env = {{"OMP_NUM_THREADS", threads},
+             {"CCX_NPROC_STIFFNESS", threads},
+             {"CCX_NPROC_EQUATION_SOLVER", threads},
+             {"CCX_NPROC_RESULTS", threads}};
+  run.limit = settings.limit;
+  const ProcessResult ended = run_process(run);
+
+  const std::string log = last_lines(run.log, 8);
+  auto failed = [&](const std::string& why) {
+    return Error("the finite-element solver " + why +
+                 (log.empty() ? std::string("; it wrote nothing") : "; its last lines:\n" + log));
+  };
+  using End = ProcessResult::End;
+  if (ended.end == End::TimedOut) {
+    std::ostringstream limit;
+    limit << static_cast<double>(settings.limit.count()) / 1000;
+    throw failed("did not finish within its time limit of " + limit.str() + " s");
+  }
+  if (ended.end == End::Signalled)
+    throw failed("was ended by signal " + std::to_string(ended.code));
+  if (ended.code != 0) throw failed("failed with exit status " + std::to_string(ended.code));
+  // It reports some faults of the deck and of convergence with status 0.
+  const std::string whole_log = read_text(run.log);
+  if (whole_log.find("*ERROR") != std::string::npos) {
+    const auto at = whole_log.find("*ERROR");
+    const auto end = whole_log.find('\n', at);
+    throw failed("reported an error (" + whole_log.substr(at, end - at) + ")");
+  }
+  const std::string frd = read_text(dir.path() + "/plate.frd");
+  if (frd.empty()) throw failed("wrote no result file");
+  return centre_line(spec, mesh, parse_frd(frd));
+}
+
+}  // namespace psens::fem

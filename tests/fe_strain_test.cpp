@@ -1,0 +1,136 @@
+// fe_strain through the host: the FE strains of the disk against disk_linear_field (called by
+// name), and the errors a user meets before and after the solver runs.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "fem/process.hpp"
+#include "support.hpp"
+
+namespace psens::test {
+namespace {
+
+class FeStrain : public HostTest {
+ protected:
+  void SetUp() override {
+    const char* s = std::getenv("PSENS_CCX");
+    if (s != nullptr) saved_ = s;
+    had_ = s != nullptr;
+  }
+  void TearDown() override {
+    if (had_)
+      setenv("PSENS_CCX", saved_.c_str(), 1);
+    else
+      unsetenv("PSENS_CCX");
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+// The solver takes its threads from the cores we may run on: two, as on a small machine.
+void on_two_cores() {
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &set)) CPU_SET(cpu, &two), ++taken;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+}
+
+TEST_F(FeStrain, LinearDiskMatchesDiskLinearFieldOverTheInnerNineTenths) {
+  if (fem::find_program("ccx").empty()) GTEST_SKIP() << "ccx (calculix-ccx) is not installed";
+  unsetenv("PSENS_CCX");
+  on_two_cores();
+  // Choice 1 and choice 2 at a deflection of 0.02 h, where the large-deflection terms are below
+  // 0.1%: both must give the small-deflection field.
+  const double a = 1e-3, h = 20e-6, radius = 0.5 * a;
+  for (const double choice : {1.0, 2.0}) {
+    const double q = choice == 1 ? 1e5 : 5e4;
+    std::vector<double> xs;
+    for (int k = 0; k <= 18; ++k) xs.push_back(0.05 * k * radius);
+    const Matrix x = Matrix::row(xs);
+    const auto fe = call("fe_strain", 3, {S(choice), S(q), S(a), S(h), x});
+    ASSERT_EQ(fe[0].cols(), xs.size());
+    ASSERT_EQ(fe[1].cols(), xs.size());
+    // The closed form's peak is at the rim: 3 q R^2 (1 - nu^2) / 4 E h^2.
+    const double peak = call("disk_linear_field", 1, {S(q), S(radius), S(h), S(radius)})[0].real(0);
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      const auto ref = call("disk_linear_field", 2, {S(q), S(xs[k]), S(h), S(radius)});
+      EXPECT_NEAR(fe[0].real(k), ref[0].real(0), 0.01 * std::abs(peak))
+          << "choice " << choice << ", radial at x/R = " << xs[k] / radius;
+      EXPECT_NEAR(fe[1].real(k), ref[1].real(0), 0.01 * std::abs(peak))
+          << "choice " << choice << ", tangential at x/R = " << xs[k] / radius;
+    }
+    // w0 = q R^4 / 64 D with E = 150 GPa, nu = 0.27.
+    const double D = 150e9 * h * h * h / (12 * (1 - 0.27 * 0.27));
+    EXPECT_TRUE(near_rel(fe[2].real(0), q * std::pow(radius, 4) / (64 * D), 0.01));
+  }
+}
+
+TEST_F(FeStrain, BadInputIsRefusedBeforeTheSolverRuns) {
+  // A solver that would fail: none of these may reach it.
+  setenv("PSENS_CCX", (std::string(PSENS_STAND_IN_DIR) + "/solver_stand_in_fail").c_str(), 1);
+  const Matrix x = R({0, 1e-4});
+  const Matrix text = Matrix::text("coarse");
+  const struct {
+    std::vector<Matrix> in;
+    int nlhs;
+    const char* says;
+  } cases[] = {
+      {{S(1), S(1e5), S(1e-3), S(2e-5)}, 1, "Not enough input arguments"},
+      {{S(5), S(1e5), S(1e-3), S(2e-5), x}, 1, "choice must be 1, 2, 3 or 4"},
+      {{R({1, 2}), S(1e5), S(1e-3), S(2e-5), x}, 1, "choice must be a real scalar"},
+      {{S(1), S(-1e5), S(1e-3), S(2e-5), x}, 1, "q must be positive and finite"},
+      {{S(1), S(NAN), S(1e-3), S(2e-5), x}, 1, "q must be positive and finite"},
+      {{S(3), S(1e5), S(INFINITY), S(2e-5), x}, 1, "a must be positive and finite"},
+      {{S(3), S(1e5), S(1e-3), S(0), x}, 1, "h must be positive and finite"},
+      {{S(3), S(1e5), S(1e-3), C(2e-5, 1e-6), x}, 1, "h must be a real scalar"},
+      {{S(3), S(1e5), S(1e-3), S(2e-5), R({0, 6e-4})}, 1, "x must lie between 0 and a/2"},
+      {{S(3), S(1e5), S(1e-3), S(2e-5), R({NAN})}, 1, "x must lie between 0 and a/2"},
+      {{S(3), S(1e5), S(1e-3), S(2e-5), x, Matrix::text("Mesh")}, 1, "name-value pairs"},
+      {{S(3), S(1e5), S(1e-3), S(2e-5), x, Matrix::text("Mesh"), Matrix::text("medium")},
+       1,
+       "'Mesh' must be 'coarse' or 'fine'"},
+      {{S(3), S(1e5), S(1e-3), S(2e-5), x, Matrix::text("Prestress"), S(-1)},
+       1,
+       "'Prestress' must be finite and not negative"},
+      {{S(3), S(1e5), S(1e-3), S(2e-5), x, Matrix::text("Tolerance"), S(1)},
+       1,
+       "unknown option 'Tolerance'"},
+      {{S(3), S(1e5), S(1e-3), S(2e-5), x, S(1), text}, 1, "option names must be text"},
+      {{S(3), S(1e5), S(1e-3), S(2e-5), x}, 4, "Too many output arguments"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = error_of("fe_strain", c.nlhs, c.in);
+    EXPECT_EQ(message.rfind("fe_strain: ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
+}
+
+TEST_F(FeStrain, SolverFaultsReachTheUserNamed) {
+  const struct {
+    std::string program;
+    std::vector<std::string> says;
+  } cases[] = {
+      {std::string(PSENS_STAND_IN_DIR) + "/solver_stand_in_fail",
+       {"fe_strain: the finite-element solver failed", "the deck has no *STEP card"}},
+      {"/nonexistent/ccx", {"fe_strain: ", "calculix-ccx"}},
+  };
+  for (const auto& c : cases) {
+    setenv("PSENS_CCX", c.program.c_str(), 1);
+    const std::string message =
+        error_of("fe_strain", 2, {S(4), S(1e5), S(1e-3), S(2e-5), R({0, 1e-4})});
+    for (const std::string& part : c.says)
+      EXPECT_NE(message.find(part), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace psens::test

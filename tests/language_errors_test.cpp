@@ -1,0 +1,91 @@
+// Bad input to the language gives an error and keeps the session: a function file that does not
+// parse, unbounded recursion (by name, through handles), a handle to a missing function, a field
+// of a value that is no struct, outputs that a function does not set.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli_support.hpp"
+
+namespace psens::test {
+namespace {
+
+TEST(LanguageErrors, BadInputGivesAnErrorAndTheSessionGoesOn) {
+  TempDir dir;
+  dir.write("broken.m", "function r = broken(x)\n  r = (x + ;\nend\n");
+  dir.write("forever.m", "function r = forever(n)\n  r = forever(n + 1) + 1;\nend\n");
+  dir.write("noout.m", "function [a, b] = noout()\n  a = 1;\nend\n");
+  const std::string where = std::filesystem::canonical(dir.path).string();
+  struct Row {
+    const char* statements;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"broken(1)", "parse error in " + where +
+                        "/broken.m at line 2, column 12: expected an expression, found ';'"},
+      {"forever(1)", "max_recursion_depth exceeded"},
+      {"f = @(g, n) g(g, n + 1); f(f, 1)", "max_recursion_depth exceeded"},
+      {"h = @no_such_function_anywhere; h(2)",
+       "invalid function handle, unable to find function for @no_such_function_anywhere"},
+      {"z = 5; z.a", "scalar cannot be indexed with ."},
+      {"c = {1}; c.a", "cell cannot be indexed with ."},
+      {"s.a = 1; s.b", "invalid use of undefined value"},
+      {"[p, q] = noout()", "'b' undefined"},
+      {"noout(1)", "noout: function called with too many inputs"},
+      {"[a, b, c] = noout()", "noout: function called with too many outputs"},
+      {"x = {1} + 1", "binary operator '+' not implemented for 'cell' by 'scalar' operations"},
+      {"error('pkg:id', 'n = %d', 4)", "n = 4"},
+  };
+  Workspace w;
+  w.interp.add_path(where);
+  for (const Row& r : rows) {
+    EXPECT_EQ(w.run(r.statements), r.message) << r.statements;
+    // The session is whole: it still runs statements and calls functions from files.
+    EXPECT_EQ(w.run("ok = numel({1, 2});"), "") << r.statements;
+    EXPECT_EQ(w.interp.variable("ok")->real(0), 2.0);
+  }
+}
+
+// 256 levels of a function in a file fit on the stack, whatever the frames cost (the sanitizer
+// build's are larger): the limit is the one that answers.
+TEST(LanguageErrors, TheRecursionLimitIsReachedWithoutExhaustingTheStack) {
+  TempDir dir;
+  dir.write("down.m",
+            "function r = down(n)\n  if n == 0\n    r = 0;\n  else\n"
+            "    r = 1 + down(n - 1);\n  end\nend\n");
+  Workspace w;
+  w.interp.add_path(std::filesystem::canonical(dir.path).string());
+  EXPECT_EQ(w.run("r = down(200);"), "");
+  EXPECT_EQ(w.interp.variable("r")->real(0), 200.0);
+  EXPECT_EQ(w.run("r = down(1000);"), "max_recursion_depth exceeded");
+}
+
+}  // namespace
+}  // namespace psens::test
+
+namespace psens::test {
+namespace {
+
+// A NAME.m in the current folder or a --path folder comes before a plug-in or built-in of the
+// same name, as Octave's load path orders them; help shows its comment block and help lists it.
+TEST(LanguagePath, UserFunctionsComeFirstAndHelpShowsThem) {
+  TempDir here, extra;
+  here.write("piezo.m", "function r = piezo(varargin)\n  r = 'piezo.m here';\nend\n");
+  extra.write(
+      "cos.m",
+      "function r = cos(x)\n% COS  the folder's own cosine\nr = 'cos.m on the path';\nend\n");
+  const std::string dir = std::filesystem::canonical(extra.path).string();
+  const Result r = psens(
+      {"--path", dir, "-e", "disp(piezo(1, 2, 3)); disp(cos(0)); help cos; help"}, "", here.path);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, r.out.find("psens functions")),
+            "piezo.m here\ncos.m on the path\n'cos' is a function from the file " + dir +
+                "/cos.m\n\n COS  the folder's own cosine\n\n");
+  EXPECT_NE(r.out.find("Functions in " + dir + ":\n  cos\n"), std::string::npos) << r.out;
+  // Without the files, the plug-in and the built-in answer.
+  const Result plain = psens({"-e", "disp(cos(0))"});
+  EXPECT_EQ(plain.out, "1\n");
+}
+
+}  // namespace
+}  // namespace psens::test

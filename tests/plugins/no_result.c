@@ -1,0 +1,9 @@
+/* Sets no output, however many are asked for. */
+#include "hostile.h"
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  (void)nlhs;
+  (void)plhs;
+  (void)nrhs;
+  (void)prhs;
+}
