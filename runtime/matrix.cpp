@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "runtime/error.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens {
 
@@ -56,6 +57,9 @@ double* allocate(std::size_t count, bool zeroed) {
     p = t_blocks.parked[count][--t_blocks.count[count]];
     ASAN_UNPOISON_MEMORY_REGION(p, count * sizeof(double));
   } else {
+    if (const std::size_t ceiling = allocation_ceiling();
+        ceiling != 0 && count > ceiling / sizeof(double))
+      raise(kOutOfMemory);
     p = static_cast<double*>(::operator new(count * sizeof(double), std::nothrow));
     if (p == nullptr) raise(kOutOfMemory);
   }

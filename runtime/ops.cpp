@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runtime/error.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens {
 
@@ -442,11 +443,13 @@ Matrix mccRealMatrixMultiply(const Matrix& a, const Matrix& b) {
           size_text(b) + ")");
   const std::size_t m = a.rows(), n = b.cols(), p = a.cols();
   Matrix r(m, n);
-  for (std::size_t j = 0; j < n; ++j)
+  for (std::size_t j = 0; j < n; ++j) {
+    poll_interrupt();
     for (std::size_t k = 0; k < p; ++k) {
       const double bkj = b.real(j * p + k);
       for (std::size_t i = 0; i < m; ++i) r.re()[j * m + i] += a.real(k * m + i) * bkj;
     }
+  }
   return r;
 }
 
@@ -461,13 +464,15 @@ Matrix mccMultiply(const Matrix& a, const Matrix& b) {
           size_text(b) + ")");
   const std::size_t m = a.rows(), n = b.cols(), p = a.cols();
   Matrix r = Matrix::uninitialized(m, n, true);
-  for (std::size_t j = 0; j < n; ++j)
+  for (std::size_t j = 0; j < n; ++j) {
+    poll_interrupt();
     for (std::size_t i = 0; i < m; ++i) {
       cplx s = 0.0;
       for (std::size_t k = 0; k < p; ++k) s += a.at(k * m + i) * b.at(j * p + k);
       r.re()[j * m + i] = s.real();
       r.im()[j * m + i] = s.imag();
     }
+  }
   return r;
 }
 

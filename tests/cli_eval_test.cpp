@@ -296,6 +296,51 @@ TEST(CliEval, WorkspaceCommands) {
   }
 }
 
+// A `*` width or precision takes its value from the next argument, as Octave's printf does.
+TEST(CliEval, StarWidthAndPrecisionComeFromTheArguments) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"r = sprintf('%*d|', 5, 3, 6, 4)", "    3|     4|"},
+      {"r = sprintf('%.*f|', 2, pi)", "3.14|"},
+      {"r = sprintf('%*.*f|', 8, 3, pi)", "   3.142|"},
+      {"r = sprintf('%-*d|', 4, 7)", "7   |"},
+      {"r = sprintf('%*s|', 6, 'ab')", "    ab|"},
+      {"r = sprintf('%*d|', 3, 'ab')", " 97|"},
+      {"r = sprintf('%*d|', 5)", ""},
+      {"r = sprintf('%*d|', 0, 5)", "5|"},
+  };
+  for (const auto& [text, expected] : rows) {
+    Workspace w;
+    EXPECT_EQ(w.value(text).to_string(), expected) << text;
+  }
+  const char* const bad[] = {"sprintf('%*d|', -4, 7)", "sprintf('%*d|', 2.5, 7)",
+                             "sprintf('%*d|', NaN, 7)", "sprintf('%.*f|', -1, 7)",
+                             "sprintf('%*d|', 1e12, 7)"};
+  for (const char* text : bad) {
+    Workspace w;
+    EXPECT_EQ(w.run(text), "sprintf: invalid field width, must be integer >= 0 and <= INT_MAX")
+        << text;
+  }
+  Workspace w;
+  EXPECT_EQ(w.shown("fprintf('%*d|\\n', 3, 1, 4, 2)"), "  1|\n   2|\n");
+}
+
+// exit takes a status or Octave's options; any other text is an error.
+TEST(CliEval, ExitTakesAStatusOrAnOption) {
+  Workspace w;
+  EXPECT_EQ(w.run("exit('a')"), "quit: option must be string \"cancel\" or \"force\"");
+  EXPECT_EQ(w.run("exit('cancel'); r = 5;"), "");
+  EXPECT_EQ(w.value("").real(0), 5);
+  const std::pair<const char*, int> exits[] = {{"exit('force')", 0}, {"exit(4)", 4}};
+  for (const auto& [text, status] : exits) {
+    try {
+      w.interp.execute(text);
+      ADD_FAILURE() << text << " did not end the run";
+    } catch (const cli::ExitRequest& e) {
+      EXPECT_EQ(e.status, status) << text;
+    }
+  }
+}
+
 TEST(CliEval, AddpathFindsAPlugInThere) {
   Workspace w;
   EXPECT_EQ(w.run("no_outputs(1, 2)"), "Undefined function or variable 'no_outputs'.");

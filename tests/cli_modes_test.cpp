@@ -222,6 +222,52 @@ TEST(CliModes, PathOptionBesideAScriptAndAsAColonList) {
   }
 }
 
+// What the command line refuses before running anything.
+TEST(CliModes, AFolderAsTheScriptAndAnEmptyOutputNameAreErrors) {
+  TempDir dir;
+  const Result folder = psens({dir.path.string()});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("folder"), std::string::npos) << folder.err;
+  const Result empty = psens({"-o", "", "-e", "plot([1 2], [3 4])"}, "", dir.path);
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.err.find("-o"), std::string::npos) << empty.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+// A matrix larger than the ceiling is refused before its pages are touched; --max-memory sets
+// the ceiling either way.
+TEST(CliModes, MaxMemorySetsTheCeiling) {
+  struct Row {
+    const char* size;
+    int status;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"100M", 1, "error: Out of memory: the matrix is too large.\n"},
+      {"0.1G", 1, "error: Out of memory: the matrix is too large.\n"},
+      {"250M", 0, ""},
+      {"300000000", 0, ""},
+      {"1G", 0, ""},
+      {"12Q", 1, "error: --max-memory: '12Q' is not a size (write e.g. 1G, 512M or 64K)\n"},
+      {"-1G", 1, "error: --max-memory: '-1G' is not a size (write e.g. 1G, 512M or 64K)\n"},
+  };
+  for (const Row& row : rows) {
+    // 200 MB of ones, and after it a small matrix that always fits.
+    const Result r = psens({"--max-memory", row.size, "-e", "x = ones(5000); y = ones(10)"});
+    EXPECT_EQ(r.status, row.status) << row.size;
+    EXPECT_EQ(r.err, row.err) << row.size;
+  }
+  // Without the option the ceiling is the memory the machine has available.
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  double kib = 0;
+  while (info >> key >> kib && key != "MemAvailable:") info.ignore(1 << 10, '\n');
+  ASSERT_EQ(key, "MemAvailable:");
+  const double side = std::ceil(std::sqrt(kib * 1024 / 8 * 1.25));
+  const Result r = psens({"-e", "x = ones(" + std::to_string(static_cast<long>(side)) + ")"});
+  EXPECT_EQ(r.err, "error: Out of memory: the matrix is too large.\n");
+}
+
 TEST(CliModes, HelpForEveryFunction) {
   const Result index = psens({"-e", "help"});
   EXPECT_EQ(index.status, 0);

@@ -183,7 +183,8 @@ struct Child {
   }
 };
 
-Child spawn_with_pipes() {
+// By default with -i: the session goes on after an interrupted command, as at the prompt.
+Child spawn_with_pipes(const std::vector<std::string>& args = {"-i"}) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   Child c;
@@ -193,8 +194,10 @@ Child spawn_with_pipes() {
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    // -i: the session goes on after an interrupted command, as at the prompt.
-    execl(PSENS_EXE, PSENS_EXE, "-i", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(PSENS_EXE)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(PSENS_EXE, argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -253,6 +256,48 @@ TEST(CtrlC, StopsALongCommandReadFromAPipeAndTheSessionGoesOn) {
     // One interrupt stopped the command; the one at the prompt stopped nothing.
     const std::string once = "error: Interrupted.\n";
     EXPECT_EQ(err.find("Interrupted.", err.find(once) + once.size()), std::string::npos) << err;
+  }
+}
+
+// Outside the prompt Ctrl-C ends the run as an error does: reported, status 130, the figure
+// written. A matrix product of a minute stops at it too.
+TEST(CtrlC, EndsAScriptOrEvalRunWithStatus130AndTheFigure) {
+  const char* const statements[] = {
+      "x = a * a;",
+      "k = 0; while 1, k = k + 1; end",
+  };
+  for (const char* statement : statements) {
+    for (const bool script : {false, true}) {
+      SCOPED_TRACE(std::string(statement) + (script ? " (script)" : " (-e)"));
+      TempDir dir;
+      const std::string text =
+          std::string("plot([1 2], [3 4]); a = ones(6000); fprintf(2, 'started\\n'); ") + statement;
+      dir.write("run.m", text + "\n");
+      const std::string figure = (dir / "fig.json").string();
+      Child c = spawn_with_pipes(script ? std::vector<std::string>{"-o", figure, (dir / "run.m")}
+                                        : std::vector<std::string>{"-o", figure, "-e", text});
+      std::string err;
+      ASSERT_TRUE(Child::wait_for(c.err, "started", err));
+      kill(c.pid, SIGINT);
+      ASSERT_TRUE(Child::wait_for(c.err, "error: Interrupted.", err)) << err;
+      close(c.in);
+      EXPECT_EQ(c.finish(), 130);
+      EXPECT_TRUE(std::filesystem::exists(figure));
+    }
+  }
+}
+
+// Long session commands and built-ins look for a pending interrupt while they work.
+TEST(CtrlC, LongBuiltInsStopAtAPendingInterrupt) {
+  const char* const statements[] = {"b = a * a;", "disp(a)", "b = (a * 1i) * a;"};
+  for (const char* statement : statements) {
+    Workspace w;
+    ASSERT_EQ(w.run("a = ones(300);"), "");
+    host::request_interrupt();
+    EXPECT_EQ(w.run(statement), "Interrupted.") << statement;
+    EXPECT_FALSE(w.interp.is_variable("b")) << statement;
+    host::clear_interrupt();
+    EXPECT_EQ(w.run(statement), "") << statement;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/cli/values.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens::cli {
 
@@ -180,6 +181,7 @@ std::string matrix_body(const Matrix& v, Format format) {
     per_chunk = std::max<std::size_t>(1, kLineWidth / l.column_width);
   std::string out;
   for (std::size_t first = 0; first < n; first += per_chunk) {
+    poll_interrupt();  // a huge matrix takes a while to show
     const std::size_t last = std::min(n, first + per_chunk);
     if (per_chunk < n) {
       if (first != 0) out += '\n';

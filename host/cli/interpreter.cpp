@@ -18,6 +18,7 @@
 #include "host/core/files.hpp"
 #include "host/lib/files.hpp"
 #include "host/lib/solvers.hpp"
+#include "runtime/hooks.hpp"
 #include "runtime/ops.hpp"
 
 namespace psens::cli {
@@ -247,9 +248,16 @@ Args cmd_exit(Interpreter&, int, Args& args) {
   int status = 0;
   if (!args.empty()) {
     const Value& a = args[0];
-    // `exit 2` arrives as text.
-    const double v = a.is_char() ? std::strtod(text_of(a.matrix()).c_str(), nullptr)
-                                 : (a.empty() ? 0 : a.numbers("exit").real(0));
+    // `exit 2` arrives as text; "force" ends as exit does, "cancel" (of a pending exit) does
+    // nothing here, and no other text is an option.
+    const std::string text = a.is_char() ? text_of(a.matrix()) : "";
+    if (text == "force") throw ExitRequest{0};
+    if (text == "cancel") return {};
+    char* end = nullptr;
+    const double v =
+        a.is_char() ? std::strtod(text.c_str(), &end) : (a.empty() ? 0 : a.numbers("exit").real(0));
+    if (a.is_char() && (text.empty() || *end != '\0'))
+      fail("quit: option must be string \"cancel\" or \"force\"");
     if (!a.is_char() && a.numel() != 1) fail("exit: the status must be a number.");
     if (!(v >= 0 && v <= 255) || v != static_cast<int>(v))
       fail("exit: the status must be an integer from 0 to 255.");
@@ -788,6 +796,9 @@ std::string file_help(const std::string& source) {
 Interpreter::Interpreter(host::Host& host, std::ostream& out, std::ostream& err)
     : host_(host), out_(out), err_(err) {
   host_.set_streams(out, err);
+  // The command line's arithmetic runs on its own copy of the runtime: its long operations stop
+  // at a Ctrl-C as the host's do.
+  set_interrupt_poll(host::check_interrupt);
 }
 
 const Matrix* Interpreter::variable(const std::string& name) const {

@@ -8,6 +8,7 @@
 
 #include "host/cli/values.hpp"
 #include "host/core/host.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens::cli {
 
@@ -38,16 +39,25 @@ std::vector<Piece> pieces_of(const std::string& f, const std::string& fn) {
     std::size_t j = i + 1;
     Conversion c;
     while (j < f.size() && std::string("-+ 0#").find(f[j]) != std::string::npos) c.flags += f[j++];
-    while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) c.width += f[j++];
+    // A `*` width or precision is the next argument's value.
+    if (j < f.size() && f[j] == '*')
+      c.width = f[j++];
+    else
+      while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) c.width += f[j++];
     if (j < f.size() && f[j] == '.') {
       ++j;
-      while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j]))) c.precision += f[j++];
+      if (j < f.size() && f[j] == '*')
+        c.precision = f[j++];
+      else
+        while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j])))
+          c.precision += f[j++];
       if (c.precision.empty()) c.precision.push_back('0');  // "%.f" is "%.0f"
     }
     // Length modifiers carry no meaning for doubles.
     while (j < f.size() && (f[j] == 'l' || f[j] == 'h')) ++j;
     for (const std::string* field : {&c.width, &c.precision})
-      if (field->size() > 6 || (!field->empty() && std::stoul(*field) > kMaxField))
+      if (*field != "*" &&
+          (field->size() > 6 || (!field->empty() && std::stoul(*field) > kMaxField)))
         host::fail(fn + ": a field width or precision must be at most " +
                    std::to_string(kMaxField) + ".");
     if (j < f.size() && std::string("diufFeEgGxXoscaA").find(f[j]) != std::string::npos) {
@@ -222,13 +232,38 @@ std::string format_text(const std::string& format, const std::vector<Matrix>& ar
       if (const auto* s = std::get_if<std::string>(&p)) out += *s;
     return out;
   }
+  // The next element as a number: a text argument gives its characters one at a time.
+  auto next_number = [&] {
+    Item item = std::move(items.front());
+    items.pop_front();
+    if (!item.is_text) return item.number;
+    for (std::size_t k = item.text.size(); k-- > 1;)
+      items.push_front({false, static_cast<double>(static_cast<unsigned char>(item.text[k])), {}});
+    return item.text.empty() ? std::nan("")
+                             : static_cast<double>(static_cast<unsigned char>(item.text[0]));
+  };
+  // A `*` field: the next element, an integer from 0 up.
+  auto star = [&](std::string& field) {
+    if (field != "*") return true;
+    if (items.empty()) return false;
+    const double v = next_number();
+    if (!(v >= 0 && v <= 2147483647.0) || v != std::floor(v))
+      host::fail(fn + ": invalid field width, must be integer >= 0 and <= INT_MAX");
+    if (v > static_cast<double>(kMaxField))
+      host::fail(fn + ": a field width or precision must be at most " + std::to_string(kMaxField) +
+                 ".");
+    field = std::to_string(static_cast<long>(v));
+    return true;
+  };
   while (!items.empty()) {
+    poll_interrupt();  // a format applied to millions of elements takes a while
     for (const Piece& p : pieces) {
       if (const auto* s = std::get_if<std::string>(&p)) {
         out += *s;
         continue;
       }
-      const Conversion& c = std::get<Conversion>(p);
+      Conversion c = std::get<Conversion>(p);
+      if (!star(c.width) || !star(c.precision)) return out;
       if (items.empty()) return out;  // output stops at the first conversion without data
       Item item = std::move(items.front());
       items.pop_front();

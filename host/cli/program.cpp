@@ -3,14 +3,18 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "host/cli/builtins.hpp"
 #include "host/cli/session.hpp"
 #include "host/core/host.hpp"
 #include "host/graphics/render.hpp"
+#include "runtime/hooks.hpp"
 
 #ifndef PSENS_VERSION
 #define PSENS_VERSION "unknown"
@@ -54,6 +58,39 @@ void add_install_plugin_dir(host::Host& host) {
   if (ec) return;
   const auto dir = exe.parent_path().parent_path() / PSENS_PLUGIN_INSTALL_DIR;
   if (std::filesystem::is_directory(dir, ec)) host.add_plugin_dir(dir.lexically_normal().string());
+}
+
+// The memory the machine can still give (MemAvailable), in bytes; 0 when it does not say.
+std::size_t available_memory() {
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  double kib = 0;
+  while (info >> key >> kib) {
+    if (key == "MemAvailable:") return static_cast<std::size_t>(kib * 1024);
+    info.ignore(1 << 10, '\n');
+  }
+  return 0;
+}
+
+// A size as people write it: 1G, 512M, 1.5G, 64K or bytes.
+std::optional<std::size_t> size_of(const std::string& text) {
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const std::string unit = text.substr(used);
+  const std::string units = "KMGT";
+  double scale = 1;
+  if (unit.size() == 1 && units.find(unit[0]) != std::string::npos)
+    scale = std::pow(1024.0, static_cast<double>(units.find(unit[0]) + 1));
+  else if (!unit.empty())
+    return std::nullopt;
+  const double bytes = value * scale;
+  if (!(bytes >= 1 && bytes < 1.8e19)) return std::nullopt;
+  return static_cast<std::size_t>(bytes);
 }
 
 // The toolbox of .m functions that psens ships: beside the program in the build tree, under
@@ -132,9 +169,15 @@ int run_program(int argc, char** argv) {
       ->delimiter(':')
       ->check(CLI::ExistingDirectory)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("-o,--output", output,
-                 "write the current figure to FILE when the run ends (.png .svg .pdf .json)")
-      ->type_name("FILE");
+  auto* output_opt =
+      app.add_option("-o,--output", output,
+                     "write the current figure to FILE when the run ends (.png .svg .pdf .json)")
+          ->type_name("FILE");
+  std::string max_memory;
+  app.add_option("--max-memory", max_memory,
+                 "refuse a matrix larger than SIZE (1G, 512M, ...; default: the memory the "
+                 "machine has available)")
+      ->type_name("SIZE");
   app.add_flag("-i,--interactive", interactive,
                "read statements as at the prompt even from a pipe (an error does not end the run)");
   // Everything after the script's name is the script's own (argv()).
@@ -157,6 +200,23 @@ int run_program(int argc, char** argv) {
     std::cerr << "error: give either -e STATEMENTS or a script FILE, not both\n";
     return 1;
   }
+  if (output_opt->count() > 0 && output.empty()) {
+    std::cerr << "error: -o needs a file name\n";
+    return 1;
+  }
+  std::size_t ceiling = available_memory();
+  if (!max_memory.empty()) {
+    const auto size = size_of(max_memory);
+    if (!size) {
+      std::cerr << "error: --max-memory: '" << max_memory
+                << "' is not a size (write e.g. 1G, 512M or 64K)\n";
+      return 1;
+    }
+    ceiling = *size;
+  }
+  set_allocation_ceiling(ceiling);    // the command line's copy of the runtime
+  host::set_memory_ceiling(ceiling);  // and the host library's
+
   // A figure that cannot be written is refused before anything runs.
   if (!output.empty()) {
     if (const std::string problem = output_problem(output); !problem.empty()) {
@@ -164,6 +224,13 @@ int run_program(int argc, char** argv) {
       return 1;
     }
   }
+
+  // Ctrl-C ends the running statement with an error in every mode.
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
 
   host::Host host;
   add_cli_builtins(host);
@@ -175,6 +242,7 @@ int run_program(int argc, char** argv) {
 
   Session session(host, std::cout, std::cerr);
   Interpreter& interp = session.interpreter();
+  interp.set_interrupt_flag(&g_interrupted);
   interp.set_toolbox_dir(toolbox_dir());
   for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
     std::error_code ec;
@@ -187,15 +255,11 @@ int run_program(int argc, char** argv) {
   if (!file.empty()) return session.run_file(file);
 
   const bool tty = isatty(STDIN_FILENO) != 0;
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
   // A Ctrl-C while psens waits for a piped line must not end the input: the read goes on, and
   // the flags are forgotten before the next entry runs. At a terminal the interrupted read
   // comes back, so that the line being typed is dropped.
   action.sa_flags = tty ? 0 : SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
-  session.interpreter().set_interrupt_flag(&g_interrupted);
   session.set_before_entry([] {
     g_interrupted = 0;
     host::clear_interrupt();

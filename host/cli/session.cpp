@@ -1,6 +1,8 @@
 #include "host/cli/session.hpp"
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -83,6 +85,7 @@ bool Session::run_text(std::string_view text, const std::string& origin) {
     interp_.run(program);
   } catch (const host::Error& e) {
     report_error(e.message);
+    interrupted_ = e.message == "Interrupted.";
     if (!origin.empty())
       err_ << "error: called from " << origin << " at line " << interp_.line() << "\n";
     return false;
@@ -94,12 +97,22 @@ bool Session::run_text(std::string_view text, const std::string& origin) {
 
 int Session::run_eval(std::string_view text) {
   const bool ok = run_text(text, "");
-  return finish(exit_status_ ? *exit_status_ : ok ? 0 : 1);
+  return finish(end_status(ok));
+}
+
+// A run stopped by Ctrl-C ends as a program killed by SIGINT would report it.
+int Session::end_status(bool ok) const {
+  return exit_status_ ? *exit_status_ : ok ? 0 : interrupted_ ? 128 + SIGINT : 1;
 }
 
 int Session::run_file(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     report_error("cannot open script: the file name holds a NUL character.");
+    return finish(1);
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    report_error("cannot run " + path + ": it is a folder, not a script");
     return finish(1);
   }
   std::ifstream file(path, std::ios::binary);
@@ -110,7 +123,7 @@ int Session::run_file(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   const bool ok = run_text(text.str(), path);
-  return finish(exit_status_ ? *exit_status_ : ok ? 0 : 1);
+  return finish(end_status(ok));
 }
 
 int Session::run_interactive(LineReader& reader, bool stop_at_error) {

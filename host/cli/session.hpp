@@ -58,11 +58,13 @@ class Session {
   void report_parse_error(const ParseError& e, std::string_view text, const std::string& origin);
   void report_error(const std::string& message);
   int finish(int status);
+  int end_status(bool ok) const;
 
   Interpreter interp_;
   std::ostream& out_;
   std::ostream& err_;
   std::optional<int> exit_status_;
+  bool interrupted_ = false;  // the last error was a Ctrl-C
   std::function<int(int)> finish_;
   std::function<void()> before_entry_;
 };

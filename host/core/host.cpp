@@ -12,6 +12,7 @@
 #include <new>
 
 #include "host/core/files.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens::host {
 
@@ -25,11 +26,6 @@ thread_local Arena* g_arena = nullptr;
 std::atomic<bool> g_interrupt{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the interrupt flag is set from a signal handler");
-
-void check_interrupt() {
-  if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
-    fail("Interrupted.");
-}
 
 constexpr const char* kPluginExtension = ".so";
 constexpr const char* kExpectedMexVersion = "MATLAB 5.2 native (inlined)";
@@ -73,6 +69,13 @@ bool is_identifier(std::string_view name) {
 }  // namespace
 
 void fail(std::string message) { throw Error{std::move(message), {}}; }
+
+void check_interrupt() {
+  if (g_interrupt.load(std::memory_order_relaxed) && g_interrupt.exchange(false))
+    fail("Interrupted.");
+}
+
+void set_memory_ceiling(std::size_t bytes) noexcept { set_allocation_ceiling(bytes); }
 
 void request_interrupt() noexcept { g_interrupt.store(true); }
 void clear_interrupt() noexcept { g_interrupt.store(false); }
@@ -165,6 +168,8 @@ std::vector<void (*)(Host&)>& rooms() {
 BuiltinRoom::BuiltinRoom(void (*add)(Host&)) { rooms().push_back(add); }
 
 Host::Host(std::vector<std::string> plugin_dirs) : plugin_dirs_(std::move(plugin_dirs)) {
+  // Long operations of the runtime (a big matrix product) stop at a Ctrl-C too.
+  set_interrupt_poll(check_interrupt);
   add_math_builtins(*this);
   for (auto add : rooms()) add(*this);
 }

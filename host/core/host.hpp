@@ -203,6 +203,13 @@ struct BuiltinRoom {
 void request_interrupt() noexcept;
 // Forgets a pending request (before a new command starts).
 void clear_interrupt() noexcept;
+// Raises "Interrupted." when a request is pending, and forgets it.
+void check_interrupt();
+
+// Storage larger than `bytes` for one matrix of the host's own work is refused with the
+// out-of-memory error (0: no ceiling). The host library holds its own copy of the runtime; code
+// linked beside it sets its copy with set_allocation_ceiling too.
+void set_memory_ceiling(std::size_t bytes) noexcept;
 
 // Registers cos, cosh, sinh, tanh, sin, exp, log, sqrt and roots.
 void add_math_builtins(Host& host);
