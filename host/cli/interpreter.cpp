@@ -705,8 +705,10 @@ bool is_empty_brackets(const Expr& e) { return e.kind == ExprKind::Matrix && e.r
 // What an anonymous function holds: its definition and the values it captured when made.
 class Anonymous : public host::AnonymousBody {
  public:
-  Anonymous(std::shared_ptr<const AnonymousDef> def, std::vector<std::pair<std::string, Value>> c)
-      : def_(std::move(def)), captured_(std::move(c)) {}
+  // `file` is the file the function was written in: its local functions stay in reach.
+  Anonymous(std::shared_ptr<const AnonymousDef> def, std::vector<std::pair<std::string, Value>> c,
+            std::shared_ptr<const CodeFile> file)
+      : def_(std::move(def)), captured_(std::move(c)), file_(std::move(file)) {}
   std::string text() const override {
     std::string out = "@(";
     for (std::size_t k = 0; k < def_->params.size(); ++k)
@@ -715,10 +717,12 @@ class Anonymous : public host::AnonymousBody {
   }
   const AnonymousDef& def() const { return *def_; }
   const std::vector<std::pair<std::string, Value>>& captured() const { return captured_; }
+  const CodeFile* file() const { return file_.get(); }
 
  private:
   std::shared_ptr<const AnonymousDef> def_;
   std::vector<std::pair<std::string, Value>> captured_;
+  std::shared_ptr<const CodeFile> file_;
 };
 
 // The error value a catch receives: message, identifier and where it was raised.
@@ -1440,8 +1444,11 @@ Value Interpreter::make_anonymous(const Expr& e) {
     if (std::find(def.params.begin(), def.params.end(), n) != def.params.end()) continue;
     if (const Value* v = value(n)) captured.emplace_back(n, *v);
   }
+  std::shared_ptr<const CodeFile> file;
+  for (const auto& [path, f] : files_)
+    if (f.get() == context_.file) file = f;
   FunctionHandle h;
-  h.anonymous = std::make_shared<Anonymous>(e.anonymous, std::move(captured));
+  h.anonymous = std::make_shared<Anonymous>(e.anonymous, std::move(captured), std::move(file));
   return Value(std::move(h));
 }
 
@@ -1875,7 +1882,7 @@ std::vector<Value> Interpreter::call_anonymous(const Value& handle, int nargout,
   {
     CallScope scope{depth_, vars_, vars_, line_, line_};
     vars_ = &locals;
-    context_ = {nullptr, static_cast<int>(args.size()), nargout, true};
+    context_ = {a.file(), static_cast<int>(args.size()), nargout, true};
     try {
       eval_into(*def.body, out, nargout);
     } catch (...) {
