@@ -33,7 +33,6 @@ function [values, S] = design_sweep (choice, in, k, values, field)
   end
 
   n = numel (values);
-  S = struct ([]);
   for i = 1:numel (choice)
     row = cell (1, n);
     c = choice(i);
@@ -42,7 +41,11 @@ function [values, S] = design_sweep (choice, in, k, values, field)
       d(k) = values(j);
       row{j} = design_summary (c, d);
     end
-    S = [S; [row{:}]];
+    if i == 1
+      S = [row{:}];
+    else
+      S = [S; row{:}];
+    end
   end
 
   if nargout == 0

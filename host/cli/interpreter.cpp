@@ -864,6 +864,7 @@ void Interpreter::run(const Block& program) {
     resolved_.clear();
     char here;
     stack_top_ = &here;
+    stack_room_ = stack_room();  // reads the process's memory map: once per entry, not per call
   }
   exec_block(program);
 }
@@ -1800,7 +1801,7 @@ std::vector<Value> Interpreter::call_user(const FunctionDef& f, const CodeFile* 
     fail(f.name + ": function called with too many outputs");
   char here;
   if (depth_ >= kMaxRecursion ||
-      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room()))
+      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room_))
     fail("max_recursion_depth exceeded");
 
   Workspace locals;
@@ -1863,7 +1864,7 @@ std::vector<Value> Interpreter::call_anonymous(const Value& handle, int nargout,
   if (args.size() > named_in && !var_in) fail("@<anonymous>: function called with too many inputs");
   char here;
   if (depth_ >= kMaxRecursion ||
-      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room()))
+      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room_))
     fail("max_recursion_depth exceeded");
   Workspace locals;
   for (const auto& [name, v] : a.captured()) locals[name] = v;

@@ -195,6 +195,7 @@ class Interpreter {
   int line_ = 0;
   volatile std::sig_atomic_t* interrupt_ = nullptr;
   char* stack_top_ = nullptr;
+  std::size_t stack_room_ = 0;
 };
 
 // A function of the session, beside the text `help NAME` shows for it.
