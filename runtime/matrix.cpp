@@ -1,9 +1,6 @@
 #include "runtime/matrix.hpp"
 
-#include <sanitizer/asan_interface.h>
-
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -26,62 +23,18 @@ std::size_t checked_numel(std::size_t m, std::size_t n) {
   return count;
 }
 
-// Small blocks a thread frees wait in a short stack of their exact size and serve that thread's
-// next value of the size: the rows of a series are made and dropped many times per call. The
-// stacks hold the pointers and a parked block stays poisoned for the address checker, so a use
-// after release is still reported and a parked block is never taken for a leak.
-constexpr std::size_t kCachedDoubles = 128;
-constexpr int kPerSize = 8;
-
-struct BlockCache {
-  double* parked[kCachedDoubles + 1][kPerSize];
-  int count[kCachedDoubles + 1] = {};
-  BlockCache() = default;
-  BlockCache(const BlockCache&) = delete;
-  BlockCache& operator=(const BlockCache&) = delete;
-  ~BlockCache() {
-    for (std::size_t size = 0; size <= kCachedDoubles; ++size)
-      while (count[size] > 0) {
-        double* p = parked[size][--count[size]];
-        ASAN_UNPOISON_MEMORY_REGION(p, size * sizeof(double));
-        ::operator delete(p);
-      }
-  }
-};
-thread_local BlockCache t_blocks;
-
 // Storage for `count` doubles (count > 1), zeroed when asked, or the out-of-memory error.
 double* allocate(std::size_t count, bool zeroed) {
-  double* p = nullptr;
-  if (count <= kCachedDoubles && t_blocks.count[count] > 0) {
-    p = t_blocks.parked[count][--t_blocks.count[count]];
-    ASAN_UNPOISON_MEMORY_REGION(p, count * sizeof(double));
-  } else {
-    if (const std::size_t ceiling = allocation_ceiling();
-        ceiling != 0 && count > ceiling / sizeof(double))
-      raise(kOutOfMemory);
-    p = static_cast<double*>(::operator new(count * sizeof(double), std::nothrow));
-    if (p == nullptr) raise(kOutOfMemory);
-  }
+  if (const std::size_t ceiling = allocation_ceiling();
+      ceiling != 0 && count > ceiling / sizeof(double))
+    raise(kOutOfMemory);
+  auto* p = static_cast<double*>(::operator new(count * sizeof(double), std::nothrow));
+  if (p == nullptr) raise(kOutOfMemory);
   if (zeroed) std::memset(p, 0, count * sizeof(double));
   return p;
 }
 
-// What block_ records for a block of `count` doubles: its size when the cache takes it, else 0.
-std::uint32_t block_size(std::size_t count) {
-  return count <= kCachedDoubles ? static_cast<std::uint32_t>(count) : 0;
-}
-
 }  // namespace
-
-void Matrix::free_block(double* p, std::size_t doubles) noexcept {
-  if (doubles != 0 && t_blocks.count[doubles] < kPerSize) {
-    ASAN_POISON_MEMORY_REGION(p, doubles * sizeof(double));
-    t_blocks.parked[doubles][t_blocks.count[doubles]++] = p;
-    return;
-  }
-  ::operator delete(p);
-}
 
 Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im, bool complex) {
   if (m == 1 && n == 1)  // most values: no storage to fill
@@ -118,7 +71,6 @@ void Matrix::allocate_heap(bool zeroed) {
   if (count > 1) {
     const std::size_t doubles = complex_ ? 2 * count : count;
     heap_ = allocate(doubles, zeroed);
-    block_ = block_size(doubles);
   }
 }
 
@@ -132,7 +84,6 @@ Matrix::Matrix(const Matrix& other)
   if (other.heap_ != nullptr) {
     const std::size_t doubles = (complex_ ? 2 : 1) * numel();
     heap_ = allocate(doubles, false);
-    block_ = block_size(doubles);
     std::memcpy(heap_, other.heap_, doubles * sizeof(double));
   }
 }
@@ -173,7 +124,6 @@ void Matrix::make_complex() {
     std::memset(p + count, 0, count * sizeof(double));
     release();
     heap_ = p;
-    block_ = block_size(2 * count);
   }
   sim_ = 0.0;
   complex_ = true;

@@ -9,7 +9,6 @@
 
 #include <complex>
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
@@ -117,11 +116,9 @@ class Matrix {
   // Storage for more than one element, zeroed or not, or an error for absurd sizes.
   void allocate_heap(bool zeroed);
   void release() noexcept {
-    if (heap_ != nullptr) free_block(heap_, block_);
+    if (heap_ != nullptr) ::operator delete(heap_);
     heap_ = nullptr;
   }
-  // Hands a heap block of `doubles` elements back (to this thread's cache or the allocator).
-  static void free_block(double* p, std::size_t doubles) noexcept;
   void steal(Matrix& other) noexcept {
     m_ = other.m_;
     n_ = other.n_;
@@ -129,7 +126,6 @@ class Matrix {
     text_ = other.text_;
     sre_ = other.sre_;
     sim_ = other.sim_;
-    block_ = other.block_;
     heap_ = std::exchange(other.heap_, nullptr);
     other.m_ = other.n_ = 0;
     other.complex_ = other.text_ = false;
@@ -139,9 +135,6 @@ class Matrix {
   std::size_t m_ = 0, n_ = 0;
   bool complex_ = false;
   bool text_ = false;
-  // Doubles in the heap block when the block cache takes blocks of its size, else 0 (not always
-  // the part in use: the block outlives drop_imag()).
-  std::uint32_t block_ = 0;
   double sre_ = 0.0, sim_ = 0.0;  // the element while numel() <= 1
   double* heap_ = nullptr;        // numel() real parts, then numel() imaginary parts if complex
 };

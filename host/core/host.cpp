@@ -18,10 +18,11 @@ namespace psens::host {
 
 namespace {
 
-// Plain thread-local values: the initial-exec model would put them in the static TLS block, which
-// has no room for them when an interpreter loads the host library later (the Python module).
-thread_local Host* g_active = nullptr;
-thread_local Arena* g_arena = nullptr;
+// The host that mexCallMATLAB reaches and the arena of the call that runs. One host runs at a
+// time in a process (a parfor worker is a process of its own; the Python module lets one thread
+// at a time into the host), and a plain variable costs a shared library no call per access.
+Host* g_active = nullptr;
+Arena* g_arena = nullptr;
 
 std::atomic<bool> g_interrupt{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
