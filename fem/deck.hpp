@@ -46,7 +46,7 @@ struct Mesh {
   std::vector<int> sym_x, sym_y, clamp;       // node ids on x = 0, on y = 0, on the clamped rim
 };
 
-// Checks the spec (finite, positive, sensible counts) and throws Error naming what is wrong.
+// Checks the model data (finite, positive, sensible counts) and throws Error naming what is wrong.
 void check(const PlateSpec& spec);
 Mesh build_mesh(const PlateSpec& spec);
 std::string write_deck(const PlateSpec& spec, const Mesh& mesh);

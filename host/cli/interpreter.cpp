@@ -1790,6 +1790,28 @@ struct CallScope {
 
 }  // namespace
 
+void Interpreter::check_recursion() const {
+  char here;
+  if (depth_ >= kMaxRecursion ||
+      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room_))
+    fail("max_recursion_depth exceeded");
+}
+
+// The arguments under the parameters' names (~ takes none); the rest as varargin when the last
+// parameter is varargin.
+void Interpreter::bind_inputs(const std::vector<std::string>& params, bool var_in,
+                              std::span<const Value> args, Workspace& locals) {
+  const std::size_t named_in = params.size() - (var_in ? 1 : 0);
+  for (std::size_t k = 0; k < named_in && k < args.size(); ++k)
+    if (params[k] != "~") locals[params[k]] = args[k];
+  if (var_in) {
+    const std::size_t extra = args.size() > named_in ? args.size() - named_in : 0;
+    CellArray rest(1, extra);
+    for (std::size_t k = 0; k < extra; ++k) rest.items[k] = args[named_in + k];
+    locals["varargin"] = Value(std::move(rest));
+  }
+}
+
 std::vector<Value> Interpreter::call_user(const FunctionDef& f, const CodeFile* file, int nargout,
                                           std::span<const Value> args) {
   const bool var_in = !f.params.empty() && f.params.back() == "varargin";
@@ -1799,20 +1821,10 @@ std::vector<Value> Interpreter::call_user(const FunctionDef& f, const CodeFile* 
   const std::size_t named_out = f.outputs.size() - (var_out ? 1 : 0);
   if (static_cast<std::size_t>(nargout) > named_out && !var_out)
     fail(f.name + ": function called with too many outputs");
-  char here;
-  if (depth_ >= kMaxRecursion ||
-      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room_))
-    fail("max_recursion_depth exceeded");
+  check_recursion();
 
   Workspace locals;
-  for (std::size_t k = 0; k < named_in && k < args.size(); ++k)
-    if (f.params[k] != "~") locals[f.params[k]] = args[k];
-  if (var_in) {
-    const std::size_t extra = args.size() > named_in ? args.size() - named_in : 0;
-    CellArray rest(1, extra);
-    for (std::size_t k = 0; k < extra; ++k) rest.items[k] = args[named_in + k];
-    locals["varargin"] = Value(std::move(rest));
-  }
+  bind_inputs(f.params, var_in, args, locals);
   const Context saved_context = context_;
   const std::size_t saved_ends = ends_.size();
   ++depth_;
@@ -1862,20 +1874,10 @@ std::vector<Value> Interpreter::call_anonymous(const Value& handle, int nargout,
   const bool var_in = !def.params.empty() && def.params.back() == "varargin";
   const std::size_t named_in = def.params.size() - (var_in ? 1 : 0);
   if (args.size() > named_in && !var_in) fail("@<anonymous>: function called with too many inputs");
-  char here;
-  if (depth_ >= kMaxRecursion ||
-      (stack_top_ != nullptr && static_cast<std::size_t>(stack_top_ - &here) > stack_room_))
-    fail("max_recursion_depth exceeded");
+  check_recursion();
   Workspace locals;
   for (const auto& [name, v] : a.captured()) locals[name] = v;
-  for (std::size_t k = 0; k < named_in && k < args.size(); ++k)
-    if (def.params[k] != "~") locals[def.params[k]] = args[k];
-  if (var_in) {
-    const std::size_t extra = args.size() > named_in ? args.size() - named_in : 0;
-    CellArray rest(1, extra);
-    for (std::size_t k = 0; k < extra; ++k) rest.items[k] = args[named_in + k];
-    locals["varargin"] = Value(std::move(rest));
-  }
+  bind_inputs(def.params, var_in, args, locals);
   const Context saved_context = context_;
   const std::size_t saved_ends = ends_.size();
   ++depth_;

@@ -130,6 +130,10 @@ class Interpreter {
     Command command = nullptr;
   };
 
+  // The recursion limit and the room left on the stack, checked before a call of the language.
+  void check_recursion() const;
+  static void bind_inputs(const std::vector<std::string>& params, bool var_in,
+                          std::span<const Value> args, Workspace& locals);
   Flow exec_block(const Block& block);
   Flow exec(const Stmt& s);
   void exec_expression(const Stmt& s);
