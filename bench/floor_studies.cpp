@@ -63,9 +63,9 @@ as_called::ComplexStrains membrane_b(cplx x, cplx h, cplx a, cplx q) {
     for (int j = 1; j <= 25; ++j) {
       const cplx sj = j % 2 == 0 ? 1.0 : -1.0;
       const double i2 = double(i) * i, j2 = double(j) * j;
-      const cplx W = ((q * a2) * a2) / ((four_pi4 * D) * (3 * i2 * i2 + 2 * i2 * j2 + 3 * j2 * j2) +
-                                        ((((three_pi2 * a2) * (i2 + j2)) * 0.0002) * 150e9) * h /
-                                            (1 - 0.27));
+      const cplx W =
+          ((q * a2) * a2) / ((four_pi4 * D) * (3 * i2 * i2 + 2 * i2 * j2 + 3 * j2 * j2) +
+                             ((((three_pi2 * a2) * (i2 + j2)) * 0.0002) * 150e9) * h / (1 - 0.27));
       const cplx k = ((four_pi2 * z) / a2) * W;
       ex = ex - ((((k * i2) * si) * std::cos(((2 * i * pi) * x) / a)) * (1.0 - sj)) *
                     std::cos(((2 * j * pi) * y) / a);
@@ -104,8 +104,8 @@ cplx linearity_sweep(double choice, const Design& d) {
   for (int k = 1; k <= 21; ++k) {
     const double p_k = p.P - dp * (k - 1.0);
     const cplx V = p_k == 0.0 ? 0.0
-                              : floor::bridge_signal(choice, p_k, p.a, p.h, p.Le, dR, p.R0,
-                                                     5000.0, p.G_par, p.G_per);
+                              : floor::bridge_signal(choice, p_k, p.a, p.h, p.Le, dR, p.R0, 5000.0,
+                                                     p.G_par, p.G_per);
     const cplx L = K * p_k;
     const cplx e = V == L ? 0.0 : (V - L) / V0;
     sum += (p_k / 6895.0) + e * 100.0;

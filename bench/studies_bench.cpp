@@ -51,7 +51,8 @@ void run_study(benchmark::State& state, psens::host::Host& host, const std::stri
 
 psens::floor::studies::Design design() { return {{15, 1, 5, 1000, 20, 100, 10, 27}}; }
 
-void run_floor(benchmark::State& state, psens::floor::cplx (*study)(double, const psens::floor::studies::Design&),
+void run_floor(benchmark::State& state,
+               psens::floor::cplx (*study)(double, const psens::floor::studies::Design&),
                double choice_value) {
   psens::floor::studies::Design d = design();
   double choice = choice_value;

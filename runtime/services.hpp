@@ -28,8 +28,7 @@ template <std::size_t N, class... Args>
 std::array<Matrix, N> calln(const char* name, int line, const Args&... args) {
   const Matrix* in[sizeof...(Args) + 1] = {&args...};
   std::array<Matrix, N> out;
-  mccCallMATLAB(static_cast<int>(N), out.data(), static_cast<int>(sizeof...(Args)), in, name,
-                line);
+  mccCallMATLAB(static_cast<int>(N), out.data(), static_cast<int>(sizeof...(Args)), in, name, line);
   return out;
 }
 

@@ -70,7 +70,9 @@ TEST(Elementwise, ScalarExpandsAndComplexFollowsTheOperands) {
 
 TEST(Elementwise, MismatchedShapesRaise) {
   EXPECT_EQ(error_of([] { plus(R({1, 2}), R({1, 2, 3})); }).rfind(kDimensionsMustAgree, 0), 0u);
-  EXPECT_EQ(error_of([] { times(M(2, 2, {1, 2, 3, 4}), R({1, 2})); }).rfind(kDimensionsMustAgree, 0),
+  EXPECT_EQ(error_of([] {
+              times(M(2, 2, {1, 2, 3, 4}), R({1, 2}));
+            }).rfind(kDimensionsMustAgree, 0),
             0u);
 }
 
@@ -79,7 +81,7 @@ TEST(Comparison, NaNComparesFalseAndIfNeedsEveryElement) {
   EXPECT_EQ(eq(S(nan), S(nan)).real(0), 0.0);
   EXPECT_EQ(lt(S(nan), S(1)).real(0), 0.0);
   EXPECT_EQ(ne(S(nan), S(nan)).real(0), 1.0);
-  EXPECT_EQ(eq(C(4, 1), S(4)).real(0), 0.0);  // equality compares both parts
+  EXPECT_EQ(eq(C(4, 1), S(4)).real(0), 0.0);      // equality compares both parts
   EXPECT_EQ(lt(C(1, 5), C(2, -5)).real(0), 1.0);  // ordering compares real parts
   EXPECT_TRUE(mccIfCondition(R({1, 2})));
   EXPECT_FALSE(mccIfCondition(R({1, 0})));
@@ -97,7 +99,9 @@ TEST(MatrixProduct, ScalesOrMultipliesWithInnerSizesChecked) {
   EXPECT_EQ((S(2) * a).real(3), 8.0);
   const Matrix cp = a * C(0, 1);
   EXPECT_TRUE(cp.is_complex());
-  EXPECT_EQ(error_of([] { mtimes(R({1, 2}), R({1, 2})); }).rfind("Inner matrix dimensions must agree.", 0),
+  EXPECT_EQ(error_of([] {
+              mtimes(R({1, 2}), R({1, 2}));
+            }).rfind("Inner matrix dimensions must agree.", 0),
             0u);
   const Matrix inner = R({1, 2, 3}) * transpose(R({4, 5, 6}));
   EXPECT_EQ(inner.real(0), 32.0);
