@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -196,6 +197,13 @@ TEST(CliModes, OptionsHelpVersionPath) {
             "error: Undefined function or variable 'no_outputs'.\n");
 }
 
+// A plug-in that crashes ends the process with its signal, and psens says which one it was.
+TEST(CliModes, APluginThatCrashesIsNamed) {
+  const Result r = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "crashes(1)"});
+  EXPECT_EQ(r.status, 128 + SIGSEGV) << r.err;
+  EXPECT_NE(r.err.find("psens: the plug-in crashes crashed\n"), std::string::npos) << r.err;
+}
+
 // `--path DIR script.m` as --help shows it: the option takes one directory, or a colon list.
 TEST(CliModes, PathOptionBesideAScriptAndAsAColonList) {
   TempDir dir;
@@ -304,7 +312,7 @@ TEST(CliModes, HelpForEveryFunction) {
   // the index; one of a group the index does not have is listed among the other plug-ins.
   const Result others = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help"});
   EXPECT_EQ(others.status, 0) << others.err;
-  EXPECT_NE(others.out.find("\nOther plug-ins:\n  arrays_then_error\n  calls_with_null\n"
+  EXPECT_NE(others.out.find("\nOther plug-ins:\n  arrays_then_error\n  calls_with_null\n  crashes\n"
                             "  destroys_input\n  empty_error\n"
                             "  [version, copy] = entry_probe(x, y, z)\n  hands_back_input\n"
                             "  no_outputs\n  no_result\n  throws_exception\n  wrong_version\n"),

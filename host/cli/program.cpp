@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,6 +35,18 @@ volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void on_interrupt(int) {
   g_interrupted = 1;
   host::request_interrupt();
+}
+
+// Names the plug-in that was running, then lets the signal end the process as it would have.
+extern "C" void on_crash(int sig) {
+  if (const char* name = host::running_plugin()) {
+    static constexpr char kText[] = "psens: the plug-in ";
+    static constexpr char kEnd[] = " crashed\n";
+    [[maybe_unused]] ssize_t r = write(STDERR_FILENO, kText, sizeof kText - 1);
+    r = write(STDERR_FILENO, name, std::strlen(name));
+    r = write(STDERR_FILENO, kEnd, sizeof kEnd - 1);
+  }
+  std::raise(sig);  // the handler was reset: the default action ends the process
 }
 
 constexpr const char* kDescription =
@@ -224,6 +237,13 @@ int run_program(int argc, char** argv) {
       return 1;
     }
   }
+
+  // A plug-in that crashes still ends the process, but says which one it was.
+  struct sigaction crash {};
+  crash.sa_handler = on_crash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &crash, nullptr);
 
   // Ctrl-C ends the running statement with an error in every mode.
   struct sigaction action {};

@@ -23,6 +23,8 @@ namespace {
 // at a time into the host), and a plain variable costs a shared library no call per access.
 Host* g_active = nullptr;
 Arena* g_arena = nullptr;
+// The name of the plug-in whose mexFunction runs, for a crash report.
+const char* g_running_plugin = nullptr;
 
 std::atomic<bool> g_interrupt{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
@@ -77,6 +79,8 @@ void check_interrupt() {
 }
 
 void set_memory_ceiling(std::size_t bytes) noexcept { set_allocation_ceiling(bytes); }
+
+const char* running_plugin() noexcept { return g_running_plugin; }
 
 void request_interrupt() noexcept { g_interrupt.store(true); }
 void clear_interrupt() noexcept { g_interrupt.store(false); }
@@ -389,6 +393,11 @@ int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs
   const int slots = nlhs > 0 ? nlhs : 1;
   mxArray* plhs[kMaxArgs];
   for (int k = 0; k < slots; ++k) plhs[k] = nullptr;
+  struct Running {
+    const char* previous = g_running_plugin;
+    ~Running() { g_running_plugin = previous; }
+  } running;
+  g_running_plugin = f.info.name.c_str();
   try {
     f.plugin->entry(nlhs, plhs, nrhs, const_cast<const mxArray**>(prhs));
   } catch (const Error&) {

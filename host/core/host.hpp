@@ -201,6 +201,9 @@ struct BuiltinRoom {
 // Asks the running command to stop: the next call by name raises "Interrupted." instead of
 // running. Safe to call from a signal handler (Ctrl-C in an interactive session).
 void request_interrupt() noexcept;
+// The plug-in whose mexFunction is running (the innermost one), or null: what a crash report
+// names. Safe to call from a signal handler.
+const char* running_plugin() noexcept;
 // Forgets a pending request (before a new command starts).
 void clear_interrupt() noexcept;
 // Raises "Interrupted." when a request is pending, and forgets it.
