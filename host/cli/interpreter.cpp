@@ -122,16 +122,6 @@ Args cmd_who(Interpreter& in, int, Args& args) {
   return {};
 }
 
-// `*` stands for any run of characters, `?` for one.
-bool glob_match(std::string_view pattern, std::string_view name) {
-  if (pattern.empty()) return name.empty();
-  if (pattern[0] == '*')
-    return glob_match(pattern.substr(1), name) ||
-           (!name.empty() && glob_match(pattern, name.substr(1)));
-  return !name.empty() && (pattern[0] == '?' || pattern[0] == name[0]) &&
-         glob_match(pattern.substr(1), name.substr(1));
-}
-
 Args cmd_clear(Interpreter& in, int, Args& args) {
   std::vector<std::string> patterns;
   for (const Value& a : args) patterns.push_back(text_arg("clear", a));

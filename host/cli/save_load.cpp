@@ -82,15 +82,6 @@ std::string ascii_form(const std::string& name, const Value& v) {
   return s;
 }
 
-bool glob_match(std::string_view pattern, std::string_view name) {
-  if (pattern.empty()) return name.empty();
-  if (pattern[0] == '*')
-    return glob_match(pattern.substr(1), name) ||
-           (!name.empty() && glob_match(pattern, name.substr(1)));
-  return !name.empty() && (pattern[0] == '?' || pattern[0] == name[0]) &&
-         glob_match(pattern.substr(1), name.substr(1));
-}
-
 double parse_number(const std::string& t) {
   if (t == "NaN" || t == "NA") return std::nan("");
   if (t == "Inf") return INFINITY;

@@ -320,4 +320,13 @@ bool truth_of(const Matrix& a, const char* op) {
   return mccIfCondition(a);
 }
 
+bool glob_match(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '*')
+    return glob_match(pattern.substr(1), name) ||
+           (!name.empty() && glob_match(pattern, name.substr(1)));
+  return !name.empty() && (pattern[0] == '?' || pattern[0] == name[0]) &&
+         glob_match(pattern.substr(1), name.substr(1));
+}
+
 }  // namespace psens::cli

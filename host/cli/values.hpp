@@ -3,6 +3,7 @@
 // from the runtime's comparisons).
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "runtime/matrix.hpp"
@@ -47,5 +48,8 @@ bool truth_of(const Matrix& a, const char* op);
 
 // The characters of a text value, as stored (char_of of each code).
 inline std::string text_of(const Matrix& a) { return a.to_string(); }
+
+// A name against a pattern of who, clear, save and load: * any run of characters, ? any one.
+bool glob_match(std::string_view pattern, std::string_view name);
 
 }  // namespace psens::cli
