@@ -1295,17 +1295,10 @@ Interpreter::Flow Interpreter::exec_switch(const Stmt& s) {
 }
 
 Interpreter::Flow Interpreter::exec_try(const Stmt& s) {
-  const std::size_t ends = ends_.size();
-  Workspace* vars = vars_;
-  const Context context = context_;
-  const int depth = depth_;
+  // The calls and subscripts that the error unwound have put the caller's state back.
   try {
     return exec_block(s.body);
   } catch (const host::Error& e) {
-    ends_.resize(ends);
-    vars_ = vars;
-    context_ = context;
-    depth_ = depth;
     if (!s.name.empty()) (*vars_)[s.name] = error_value(e, line_);
   }
   return exec_block(s.clauses[0].second);
@@ -1808,23 +1801,21 @@ std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
   return call_function(h.name, nargout, args);
 }
 
-namespace {
-
 // The state of the caller, put back when a call ends however it ends.
-struct CallScope {
-  int& depth;
-  std::unordered_map<std::string, Value>*& vars;
-  std::unordered_map<std::string, Value>* saved_vars;
-  int& line;
-  int saved_line;
-  ~CallScope() {
-    --depth;
-    vars = saved_vars;
-    line = saved_line;
-  }
-};
+Interpreter::CallScope::CallScope(Interpreter& in, Workspace& locals, Context context)
+    : in(in), vars(in.vars_), context(in.context_), line(in.line_), ends(in.ends_.size()) {
+  ++in.depth_;
+  in.vars_ = &locals;
+  in.context_ = context;
+}
 
-}  // namespace
+Interpreter::CallScope::~CallScope() {
+  --in.depth_;
+  in.vars_ = vars;
+  in.context_ = context;
+  in.line_ = line;
+  in.ends_.resize(ends);
+}
 
 void Interpreter::check_recursion() const {
   char here;
@@ -1861,22 +1852,9 @@ std::vector<Value> Interpreter::call_user(const FunctionDef& f, const CodeFile* 
 
   Workspace locals;
   bind_inputs(f.params, var_in, args, locals);
-  const Context saved_context = context_;
-  const std::size_t saved_ends = ends_.size();
-  ++depth_;
   {
-    CallScope scope{depth_, vars_, vars_, line_, line_};
-    vars_ = &locals;
-    context_ = {file, static_cast<int>(args.size()), nargout, true};
-    try {
-      exec_block(f.body);
-    } catch (...) {
-      context_ = saved_context;
-      ends_.resize(saved_ends);
-      throw;
-    }
-    context_ = saved_context;
-    ends_.resize(saved_ends);
+    const CallScope scope(*this, locals, {file, static_cast<int>(args.size()), nargout, true});
+    exec_block(f.body);
   }
   std::vector<Value> out;
   const std::size_t wanted = static_cast<std::size_t>(std::max(nargout, 1));
@@ -1914,24 +1892,9 @@ std::vector<Value> Interpreter::call_anonymous(const Value& handle, int nargout,
   Workspace locals;
   for (const auto& [name, v] : a.captured()) locals[name] = v;
   bind_inputs(def.params, var_in, args, locals);
-  const Context saved_context = context_;
-  const std::size_t saved_ends = ends_.size();
-  ++depth_;
   std::vector<Value> out;
-  {
-    CallScope scope{depth_, vars_, vars_, line_, line_};
-    vars_ = &locals;
-    context_ = {a.file(), static_cast<int>(args.size()), nargout, true};
-    try {
-      eval_into(*def.body, out, nargout);
-    } catch (...) {
-      context_ = saved_context;
-      ends_.resize(saved_ends);
-      throw;
-    }
-    context_ = saved_context;
-    ends_.resize(saved_ends);
-  }
+  const CallScope scope(*this, locals, {a.file(), static_cast<int>(args.size()), nargout, true});
+  eval_into(*def.body, out, nargout);
   return out;
 }
 

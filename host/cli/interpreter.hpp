@@ -129,6 +129,19 @@ class Interpreter {
     int nargin = 0, nargout = 0;
     bool in_function = false;
   };
+  // A call of the language's own: the callee's workspace and context for its lifetime; the
+  // caller's workspace, context, line and `end` stack come back however the call ends.
+  struct CallScope {
+    CallScope(Interpreter& in, Workspace& locals, Context context);
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    ~CallScope();
+    Interpreter& in;
+    Workspace* vars;
+    Context context;
+    int line;
+    std::size_t ends;
+  };
   // What a name that is no variable calls.
   struct Resolved {
     enum Kind { None, User, Session, Host } kind = None;
