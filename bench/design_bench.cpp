@@ -100,6 +100,16 @@ void BM_design_summary_cli(benchmark::State& state) {
 }
 BENCHMARK(BM_design_summary_cli)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Out of line, so that a profile (callgrind --toggle-collect=*replay*) counts the replay alone.
+[[gnu::noinline]] void replay(Host& host, const std::vector<Call>& calls,
+                              const std::vector<std::vector<const Matrix*>>& args) {
+  Matrix out[4];
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    host.call(calls[k].name, calls[k].nlhs, out, static_cast<int>(args[k].size()), args[k].data());
+    benchmark::DoNotOptimize(out[0].re());
+  }
+}
+
 void BM_design_summary_plugin_calls(benchmark::State& state) {
   const std::vector<Call> calls = record_calls(static_cast<int>(state.range(0)));
   auto host = make_host();
@@ -108,14 +118,7 @@ void BM_design_summary_plugin_calls(benchmark::State& state) {
     args.emplace_back();
     for (const auto& m : c.in) args.back().push_back(&m);
   }
-  Matrix out[4];
-  for (auto _ : state) {
-    for (std::size_t k = 0; k < calls.size(); ++k) {
-      host->call(calls[k].name, calls[k].nlhs, out, static_cast<int>(args[k].size()),
-                 args[k].data());
-      benchmark::DoNotOptimize(out[0].re());
-    }
-  }
+  for (auto _ : state) replay(*host, calls, args);
   state.counters["calls"] = static_cast<double>(calls.size());
 }
 BENCHMARK(BM_design_summary_plugin_calls)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
