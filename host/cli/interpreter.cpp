@@ -260,7 +260,9 @@ Args cmd_feval(Interpreter& in, int nargout, Args& args) {
   if (args.empty()) fail("feval: Not enough input arguments.");
   const std::span<const Value> rest(args.data() + 1, args.size() - 1);
   if (args[0].is_function()) return in.call_handle(args[0], nargout, rest);
-  return in.call_function(text_arg("feval", args[0]), nargout, rest);
+  const std::string name = text_arg("feval", args[0]);
+  if (!in.is_callable(name)) fail("feval: function '" + name + "' not found");
+  return in.call_function(name, nargout, rest);
 }
 
 Args cmd_func2str(Interpreter&, int, Args& args) {
@@ -870,8 +872,12 @@ void Interpreter::show(const std::string& name, const Value& value) {
   out_ << display(name, value, format_);
 }
 
-[[noreturn]] void Interpreter::undefined(const std::string& name) const {
-  fail("Undefined function or variable '" + name + "'.");
+// Octave's words, with the place of the name when the text it came from is known.
+[[noreturn]] void Interpreter::undefined(const std::string& name, int line, int col) {
+  std::string message = "'" + name + "' undefined";
+  if (line > 0 && col > 0)
+    message += " near line " + std::to_string(line) + ", column " + std::to_string(col);
+  throw host::Error{std::move(message), "Octave:undefined-function"};
 }
 
 // ---- files on the path
@@ -1005,7 +1011,7 @@ void Interpreter::exec_expression(const Stmt& s) {
   // A call as a statement asks for no output: a function that hands back nothing sets no ans.
   if ((e.kind == ExprKind::Name || e.kind == ExprKind::NameIndex) && !is_variable(e.name)) {
     static const std::vector<ExprPtr> none;
-    values = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, 0, e.line, true);
+    values = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, 0, e.line, e.col);
   } else {
     eval_into(e, values, 0);
   }
@@ -1110,11 +1116,11 @@ void Interpreter::exec_assign(const Stmt& s) {
       const bool exists = it != vars_->end();
       const bool deletion = is_empty_brackets(rhs) && t.chain.back().kind == Accessor::Paren;
       if (deletion && t.chain.size() == 1) {
-        if (!exists) undefined(t.name);
-        const std::vector<Subscript> subs = subscripts(it->second, t.chain[0].args, 0);
-        Value changed = it->second;
+        // A name that is no variable yet deletes from an empty matrix, as Octave reads it.
+        Value changed = exists ? it->second : Value();
+        const std::vector<Subscript> subs = subscripts(changed, t.chain[0].args, 0);
         delete_value(changed, subs);
-        it->second = std::move(changed);
+        (*vars_)[t.name] = std::move(changed);
       } else {
         std::vector<Value> values;
         eval_into(rhs, values, 1);
@@ -1263,10 +1269,10 @@ void Interpreter::exec_command(const Stmt& s) {
     fail("'" + s.name + "' is a variable: write " + s.name +
          "(...) to index it, or an operator "
          "with spaces on both sides");
-  if (!is_callable(s.name)) undefined(s.name);
+  if (!is_callable(s.name)) undefined(s.name, s.line, s.col);
   std::vector<Value> words;
   for (const std::string& w : s.words) words.emplace_back(Matrix::text(w));
-  std::vector<Value> values = call_values(s.name, 0, words, s.line, true);
+  std::vector<Value> values = call_values(s.name, 0, words, s.line, s.col);
   if (values.empty()) return;
   (*vars_)["ans"] = std::move(values[0]);
   if (s.print) show("ans", (*vars_)["ans"]);
@@ -1493,7 +1499,7 @@ void Interpreter::eval_chain(const Expr& e, std::vector<Value>& out, int nargout
     }
     static const std::vector<ExprPtr> none;
     std::vector<Value> r =
-        call(e.name, nargout, e.kind == ExprKind::Name ? none : e.args, 0, e.line);
+        call(e.name, nargout, e.kind == ExprKind::Name ? none : e.args, 0, e.line, e.col);
     for (Value& x : r) out.push_back(std::move(x));
     return;
   }
@@ -1690,7 +1696,7 @@ bool Interpreter::is_callable(const std::string& name) {
 
 std::vector<Value> Interpreter::call(const std::string& name, int nargout,
                                      const std::vector<ExprPtr>& args, std::size_t first, int line,
-                                     bool statement) {
+                                     int col) {
   std::vector<Value> values;
   values.reserve(args.size() - first);
   for (std::size_t k = first; k < args.size(); ++k) {
@@ -1703,15 +1709,15 @@ std::vector<Value> Interpreter::call(const std::string& name, int nargout,
       eval_into(a, values, 1);
     }
   }
-  return call_values(name, nargout, values, line, statement);
+  return call_values(name, nargout, values, line, col);
 }
 
 std::vector<Value> Interpreter::call_values(const std::string& name, int nargout,
-                                            std::vector<Value>& args, int line, bool) {
+                                            std::vector<Value>& args, int line, int col) {
   const Resolved r = resolve(name);
   switch (r.kind) {
     case Resolved::None:
-      undefined(name);
+      undefined(name, line, col);
     case Resolved::User:
       if (!r.function) {
         if (!args.empty() || nargout > 0)
@@ -1743,7 +1749,7 @@ std::vector<Value> Interpreter::call_values(const std::string& name, int nargout
 std::vector<Value> Interpreter::call_function(const std::string& name, int nargout,
                                               std::span<const Value> args) {
   std::vector<Value> copy(args.begin(), args.end());
-  return call_values(name, nargout, copy, line_, false);
+  return call_values(name, nargout, copy, line_, 0);
 }
 
 std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
