@@ -135,6 +135,7 @@ struct Stmt {
   std::string name;                                // For: the loop variable; Command: the name
   std::vector<std::string> words;                  // Command: its words
   bool compound = false;  // Assign: x += e and friends (op is the operator)
+  bool listed = false;    // Assign: the targets stand between brackets ([s.f] = deal(...))
   Op op = Op::Add;
   std::shared_ptr<const FunctionDef> function;  // Function
 

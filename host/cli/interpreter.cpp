@@ -1105,11 +1105,93 @@ void Interpreter::assign_chain(Value& base, bool exists, const std::vector<Acces
   }
 }
 
+namespace {
+
+bool makes_cs_list(const Expr& e) {
+  return e.kind == ExprKind::CellIndex || e.kind == ExprKind::Field || e.kind == ExprKind::DynField;
+}
+
+// The place `name(at)` followed by `rest`, the chain of one element of a comma list target.
+Target element_place(const Target& t, double at, const Accessor* rest) {
+  Target one;
+  one.name = t.name;
+  one.line = t.line;
+  one.col = t.col;
+  Accessor pick;
+  pick.kind = rest == nullptr ? Accessor::Brace : Accessor::Paren;
+  auto position = std::make_unique<Expr>(ExprKind::Number, t.line, t.col);
+  position->value = Matrix::scalar(at);
+  pick.args.push_back(std::move(position));
+  one.chain.push_back(std::move(pick));
+  if (rest != nullptr) {
+    Accessor field;
+    field.kind = rest->kind;
+    field.field = rest->field;
+    for (const ExprPtr& a : rest->args) field.args.push_back(clone(*a));
+    one.chain.push_back(std::move(field));
+  }
+  return one;
+}
+
+}  // namespace
+
+std::vector<Target> Interpreter::places_of(const Target& t) {
+  std::vector<Target> out;
+  const std::vector<Accessor>& chain = t.chain;
+  const Value* current = t.ignore ? nullptr : value(t.name);
+  const bool field_last = !chain.empty() && (chain.back().kind == Accessor::Field ||
+                                             chain.back().kind == Accessor::DynField);
+  const Accessor* field = field_last ? &chain.back() : nullptr;
+  if (chain.size() == 1 && field_last && current != nullptr && current->is_struct() &&
+      current->numel() != 1) {
+    // s.f of a struct array: every element's field, in order.
+    for (std::size_t k = 0; k < current->numel(); ++k)
+      out.push_back(element_place(t, static_cast<double>(k + 1), field));
+    return out;
+  }
+  const bool picked = (chain.size() == 1 && chain[0].kind == Accessor::Brace) ||
+                      (chain.size() == 2 && chain[0].kind == Accessor::Paren && field_last);
+  if (picked && chain[0].args.size() == 1) {
+    // c{i} and s(i).f with one subscript: each position it names.
+    const Value base = current != nullptr ? *current : Value();
+    const Subscript sub = subscripts(base, chain[0].args, 0)[0];
+    const std::size_t count = sub.colon ? base.numel() : sub.positions.numel();
+    if (count != 1) {
+      for (std::size_t k = 0; k < count; ++k)
+        out.push_back(element_place(t,
+                                    sub.colon ? static_cast<double>(k + 1) : sub.positions.real(k),
+                                    chain[0].kind == Accessor::Paren ? field : nullptr));
+      return out;
+    }
+  }
+  Target same;
+  same.name = t.name;
+  same.ignore = t.ignore;
+  same.line = t.line;
+  same.col = t.col;
+  for (const Accessor& a : chain) {
+    Accessor c;
+    c.kind = a.kind;
+    c.field = a.field;
+    for (const ExprPtr& x : a.args) c.args.push_back(clone(*x));
+    same.chain.push_back(std::move(c));
+  }
+  out.push_back(std::move(same));
+  return out;
+}
+
 void Interpreter::exec_assign(const Stmt& s) {
   const Expr& rhs = *s.expr;
+  if (s.listed) return exec_multi_assign(s);
   if (s.targets.size() == 1 && !s.targets[0].ignore) {
     const Target& t = s.targets[0];
-    if (t.chain.empty()) {
+    if (t.chain.empty() && makes_cs_list(rhs)) {
+      // x = c{:} takes the list's first value.
+      std::vector<Value> values;
+      eval_into(rhs, values, 1);
+      if (values.empty()) fail("invalid number of elements on RHS of assignment");
+      (*vars_)[t.name] = std::move(values[0]);
+    } else if (t.chain.empty()) {
       (*vars_)[t.name] = eval(rhs);
     } else {
       auto it = vars_->find(t.name);
@@ -1141,19 +1223,28 @@ void Interpreter::exec_assign(const Stmt& s) {
     if (s.print) show(t.name, (*vars_)[t.name]);
     return;
   }
-  // [a, b] = f(...): every output is computed and every target prepared before any is changed.
-  const int nlhs = static_cast<int>(s.targets.size());
+  exec_multi_assign(s);
+}
+
+// [a, b] = f(...): every output is computed and every target prepared before any is changed. A
+// comma list on the right is shorter than the targets: those it has values for are assigned, in
+// order, before the error names the first one without.
+void Interpreter::exec_multi_assign(const Stmt& s) {
+  const Expr& rhs = *s.expr;
+  std::vector<Target> targets;
+  for (const Target& t : s.targets)
+    for (Target& place : places_of(t)) targets.push_back(std::move(place));
+  const int nlhs = static_cast<int>(targets.size());
   std::vector<Value> values;
   eval_into(rhs, values, nlhs);
   if (values.empty() && nlhs > 0) fail("value on right hand side of assignment is not defined");
-  if (static_cast<int>(values.size()) < nlhs) {
-    if (rhs.kind == ExprKind::CellIndex || rhs.kind == ExprKind::Field)
-      fail("some elements undefined in this list");
+  const bool short_list = static_cast<int>(values.size()) < nlhs;
+  if (short_list && !makes_cs_list(rhs))
     fail("element number " + std::to_string(values.size() + 1) + " undefined in return list");
-  }
+  const int assigned = std::min(nlhs, static_cast<int>(values.size()));
   std::vector<std::pair<const Target*, Value>> staged;
-  for (int k = 0; k < nlhs; ++k) {
-    const Target& t = s.targets[static_cast<std::size_t>(k)];
+  for (int k = 0; k < assigned; ++k) {
+    const Target& t = targets[static_cast<std::size_t>(k)];
     if (t.ignore) continue;
     if (t.chain.empty()) {
       staged.emplace_back(&t, std::move(values[static_cast<std::size_t>(k)]));
@@ -1168,9 +1259,15 @@ void Interpreter::exec_assign(const Stmt& s) {
                  std::move(values[static_cast<std::size_t>(k)]));
     staged.emplace_back(&t, std::move(target));
   }
-  for (auto& [t, v] : staged) (*vars_)[t->name] = std::move(v);
+  std::vector<std::string> names;  // each once, as the statement first names it
+  for (auto& [t, v] : staged) {
+    (*vars_)[t->name] = std::move(v);
+    if (std::find(names.begin(), names.end(), t->name) == names.end()) names.push_back(t->name);
+  }
   if (s.print)
-    for (const auto& [t, v] : staged) show(t->name, (*vars_)[t->name]);
+    for (const std::string& name : names) show(name, (*vars_)[name]);
+  if (short_list)
+    fail("element number " + std::to_string(values.size() + 1) + " undefined in return list");
 }
 
 Interpreter::Flow Interpreter::exec_for(const Stmt& s) {

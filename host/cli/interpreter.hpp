@@ -153,6 +153,10 @@ class Interpreter {
   Flow exec(const Stmt& s);
   void exec_expression(const Stmt& s);
   void exec_assign(const Stmt& s);
+  void exec_multi_assign(const Stmt& s);
+  // A target of [...] = that stands for several places (s.f of a struct array, c{1:3}): one
+  // target for each place, in order; the target itself when it stands for one.
+  std::vector<Target> places_of(const Target& t);
   Flow exec_for(const Stmt& s);
   Flow exec_while(const Stmt& s);
   Flow exec_switch(const Stmt& s);
