@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -612,6 +613,24 @@ Args cmd_isa(Interpreter&, int, Args& args) {
   return {Value::boolean(r)};
 }
 
+Args cmd_parpool(Interpreter& in, int nargout, Args& args) {
+  if (args.size() > 1) fail("parpool: takes at most one input, the number of workers");
+  if (args.empty()) {
+    in.set_workers(0);
+  } else {
+    const Matrix& m = args[0].numbers("parpool");
+    if (m.numel() != 1 || m.is_complex() || !(m.real(0) >= 1 && m.real(0) <= 1024) ||
+        m.real(0) != std::floor(m.real(0)))
+      fail("parpool: the number of workers must be a whole number from 1 to 1024");
+    in.set_workers(static_cast<int>(m.real(0)));
+  }
+  if (nargout > 0) return {Value(Matrix::scalar(in.workers()))};
+  return {};
+}
+
+// parfor is a statement: its entry is here for `help parfor`.
+Args cmd_parfor(Interpreter&, int, Args&) { fail("parfor: is a statement (help parfor)"); }
+
 constexpr CommandEntry kCommands[] = {
     {"disp", cmd_disp, "disp(x)  shows x without its name"},
     {"fprintf", cmd_fprintf,
@@ -676,6 +695,29 @@ in order, and the format is used again while elements remain.)"},
     {"exist", cmd_exist,
      "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
      "none"},
+    {"parfor", cmd_parfor,
+     R"(parfor k = range ... end, parfor (k = range, n) ... end  a for loop whose iterations run
+  on worker processes (one per core, or as parpool or psens --workers set; at most n)
+
+The body must let its iterations run in any order. Each variable it names is one of:
+  the loop variable k        read only
+  a sliced variable          V(k) = ..., V(k, :) = ..., V{k} = ...: always indexed the same
+                             way, with k (or k+c, k-c) in one subscript and ':', 'end' or
+                             constants in the others
+  a reduction                s = s + e, s * e, s .* e, s & e, s | e, [s, e], [s; e],
+                             max(s, e), min(s, e): used in such statements only
+  a temporary                assigned before it is read in each iteration; the loop leaves it
+                             as it was before
+  a broadcast value          only read
+A body that breaks these rules, or holds break, return, clear, eval, evalin, assignin, load
+or run, is refused before the loop runs. The results are those of the for loop, bit for bit,
+whatever the number of workers: sliced parts are stored and reductions folded in iteration
+order, and the output of each iteration is shown in order. An error in an iteration (or a
+worker that crashes) ends the loop with that iteration's error, after the ones before it.
+Graphics cannot run inside parfor; a parfor inside a parfor runs as a for.)"},
+    {"parpool", cmd_parpool,
+     "parpool(n)  makes parfor run on n worker processes (1: in the session itself);\n"
+     "parpool  one per core (the default); n = parpool(...) gives the number"},
     {"isa", cmd_isa, "tf = isa(x, class)  whether x is of the class ('numeric' and 'float' too)"},
 };
 
@@ -1181,6 +1223,7 @@ std::vector<Target> Interpreter::places_of(const Target& t) {
 }
 
 void Interpreter::exec_assign(const Stmt& s) {
+  if (reduction_log_ != nullptr && take_reduction(s)) return;
   const Expr& rhs = *s.expr;
   if (s.listed) return exec_multi_assign(s);
   if (s.targets.size() == 1 && !s.targets[0].ignore) {
@@ -1270,38 +1313,41 @@ void Interpreter::exec_multi_assign(const Stmt& s) {
     fail("element number " + std::to_string(values.size() + 1) + " undefined in return list");
 }
 
-Interpreter::Flow Interpreter::exec_for(const Stmt& s) {
+Interpreter::LoopValues Interpreter::loop_values(const Expr& e) {
+  LoopValues loop;
   // for k = a:s:b takes one element at a time: 1:1e9 needs no 8 GB row.
-  if (s.expr->kind == ExprKind::Range) {
-    const Expr& e = *s.expr;
+  if (e.kind == ExprKind::Range) {
     const Value first = eval(*e.args[0]);
     const Value second = eval(*e.args[1]);
-    const Range range = e.args.size() == 2
-                            ? range_of(first.numbers("colon"), Matrix::scalar(1.0),
-                                       second.numbers("colon"), 9007199254740992.0)
-                            : range_of(first.numbers("colon"), second.numbers("colon"),
-                                       eval(*e.args[2]).numbers("colon"), 9007199254740992.0);
-    for (std::size_t k = 0; k < range.count; ++k) {
-      check_interrupt();
-      (*vars_)[s.name] = Value(Matrix::scalar(range.element(k)));
-      const Flow f = exec_block(s.body);
-      if (f == Flow::Break) break;
-      if (f == Flow::Return) return f;
-    }
-    return Flow::Normal;
+    loop.is_range = true;
+    loop.range = e.args.size() == 2
+                     ? range_of(first.numbers("colon"), Matrix::scalar(1.0),
+                                second.numbers("colon"), 9007199254740992.0)
+                     : range_of(first.numbers("colon"), second.numbers("colon"),
+                                eval(*e.args[2]).numbers("colon"), 9007199254740992.0);
+    loop.count = loop.range.count;
+    return loop;
   }
-  const Value values = eval(*s.expr);
-  const std::size_t m = values.rows(), n = values.empty() ? 0 : values.cols();
-  for (std::size_t j = 0; j < n; ++j) {
+  loop.values = eval(e);
+  loop.count = loop.values.empty() ? 0 : loop.values.cols();
+  return loop;
+}
+
+Value Interpreter::LoopValues::at(std::size_t k) const {
+  if (is_range) return Value(Matrix::scalar(range.element(k)));
+  // Each column in turn (a cell's columns are cells, a struct array's elements structs).
+  if (values.is_array() && values.rows() == 1 && values.cols() == 1) return values;
+  const Subscript rows{true, Matrix()};
+  const Subscript col{false, Matrix::scalar(static_cast<double>(k + 1))};
+  return index_value(values, {rows, col});
+}
+
+Interpreter::Flow Interpreter::exec_for(const Stmt& s) {
+  if (s.parallel && !inside_parfor_) return exec_parfor(s);
+  const LoopValues loop = loop_values(*s.expr);
+  for (std::size_t k = 0; k < loop.count; ++k) {
     check_interrupt();
-    // Each column in turn (a cell's columns are cells, a struct array's elements structs).
-    if (values.is_array() && m == 1 && n == 1) {
-      (*vars_)[s.name] = values;
-    } else {
-      const Subscript rows{true, Matrix()};
-      const Subscript col{false, Matrix::scalar(static_cast<double>(j + 1))};
-      (*vars_)[s.name] = index_value(values, {rows, col});
-    }
+    (*vars_)[s.name] = loop.at(k);
     const Flow f = exec_block(s.body);
     if (f == Flow::Break) break;
     if (f == Flow::Return) return f;
