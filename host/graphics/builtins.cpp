@@ -356,6 +356,13 @@ void hold(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   target.edit().set_hold(s == "on");
 }
 
+// ishold, ishold(h): whether a plot on the axes adds its lines.
+void ishold(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  AxesArg target(host, nrhs, in);
+  if (nrhs > 0 || nlhs > 1) fail("Invalid call to ishold");
+  out[0] = Matrix::scalar(target.read().hold() ? 1 : 0);
+}
+
 void grid(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   no_outputs("grid", nlhs);
   AxesArg target(host, nrhs, in);
@@ -1055,6 +1062,7 @@ void add_graphics_builtins(Host& host) {
        "legend(text1, text2, ...)  names the lines; legend(..., 'Location', 'southeast');\n"
        "legend show (the DisplayNames), legend off"},
       {"hold", hold, "hold on, hold off  whether a plot adds its lines to the axes"},
+      {"ishold", ishold, "tf = ishold  whether plots on the current axes add their lines"},
       {"grid", grid, "grid on, grid off  the grid lines of the axes"},
       {"box", box, "box on, box off  the frame of the axes (always drawn)"},
       {"xlim", lim<true>, "xlim([x0 x1]), xlim('auto'), L = xlim  the limits of the x axis"},

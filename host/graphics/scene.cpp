@@ -289,8 +289,8 @@ Rect subplot_rect(const GridPlace& place, double width, double height) {
 std::pair<int, int> tick_room(const Axes& a) {
   if (whole_figure(a.place)) return {10, 10};
   const Rect r = subplot_rect(a.place, 800, 600);
-  return {std::clamp(static_cast<int>((r.x1 - r.x0) / 60), 2, 10),
-          std::clamp(static_cast<int>((r.y1 - r.y0) / 40), 2, 10)};
+  return {std::clamp(static_cast<int>((r.x1 - r.x0) / 50), 2, 10),
+          std::clamp(static_cast<int>((r.y1 - r.y0) / 35), 2, 10)};
 }
 
 }  // namespace
