@@ -111,6 +111,7 @@ TEST(Figures, EveryUnwrittenFigureIsSavedByItsNumber) {
 TEST(Figures, PrintAndSaveasTakeOctavesForms) {
   const char* rows[][2] = {
       {"plot(1:3); print('-dpng', 'a')", "a.png"},
+      {"plot(1:3); print('-dpngcairo', 'e')", "e.png"},
       {"plot(1:3); print -dsvg b.svg -r150", "b.svg"},
       {"plot(1:3); saveas(gcf, 'c.json')", "c.json"},
       {"plot(1:3); saveas(1, 'd', 'pdf')", "d.pdf"},

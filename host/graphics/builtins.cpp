@@ -506,7 +506,9 @@ void print(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
     if (a.empty()) fail("print: the file name is empty.");
     if (a.rfind("-d", 0) == 0) {
       format = lower(a.substr(2));
+      // Octave's cairo devices, which its gnuplot toolkit prints without Ghostscript.
       if (format == "pdfcairo" || format == "pdfwrite") format = "pdf";
+      if (format == "pngcairo") format = "png";
       if (format != "png" && format != "svg" && format != "pdf" && format != "json")
         fail("print: unknown device '" + a.substr(2) + "' (use -dpng, -dsvg, -dpdf or -djson)");
     } else if (a.rfind("-r", 0) == 0 || a.rfind("-S", 0) == 0 || a == "-color") {
