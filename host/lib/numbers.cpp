@@ -1311,7 +1311,29 @@ void clock_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
 
 }  // namespace
 
+// The element tests answer with logicals, so that x(isnan(x)) picks elements rather than
+// indexing x(1) and x(0).
+constexpr char kIsnan[] = "isnan", kIsinf[] = "isinf", kIsfinite[] = "isfinite";
+template <Builtin Test, const char* Name>
+void element_test(Host& host, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+  std::vector<Matrix> args;
+  for (int k = 0; k < nrhs; ++k) args.push_back(in[k]->numbers(Name));
+  std::vector<const Matrix*> ptrs;
+  for (const Matrix& m : args) ptrs.push_back(&m);
+  Matrix r;
+  Test(host, nlhs, &r, nrhs, ptrs.data());
+  out[0] = Value::logical(std::move(r));
+}
+
 void add_number_builtins(Host& host) {
+  static const ValueBuiltinEntry tests[] = {
+      {"isnan", element_test<isnan_fn, kIsnan>, "tf = isnan(x)  true where an element is NaN"},
+      {"isinf", element_test<isinf_fn, kIsinf>,
+       "tf = isinf(x)  true where an element is Inf or -Inf"},
+      {"isfinite", element_test<isfinite_fn, kIsfinite>,
+       "tf = isfinite(x)  true where an element is neither Inf nor NaN"},
+  };
+  add_builtins(host, Group::Numbers, tests);
   static const BuiltinEntry entries[] = {
       {"max", extremum<true>,
        "m = max(x)  the largest element of a vector, of each column of a matrix (NaN skipped)\n"
@@ -1349,9 +1371,6 @@ void add_number_builtins(Host& host) {
       {"conj", conj_fn, "c = conj(z)  complex conjugate"},
       {"ndims", ndims, "n = ndims(x)  number of dimensions (2)"},
       {"isreal", isreal, "tf = isreal(x)  1 when x has no imaginary part"},
-      {"isnan", isnan_fn, "tf = isnan(x)  1 where an element is NaN"},
-      {"isinf", isinf_fn, "tf = isinf(x)  1 where an element is Inf or -Inf"},
-      {"isfinite", isfinite_fn, "tf = isfinite(x)  1 where an element is neither Inf nor NaN"},
       {"isscalar", isscalar, "tf = isscalar(x)  1 when x is 1-by-1"},
       {"isvector", isvector, "tf = isvector(x)  1 when x is 1-by-n or n-by-1 with n >= 1"},
       {"nnz", nnz, "n = nnz(x)  number of elements that are not zero"},
