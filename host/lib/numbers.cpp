@@ -939,6 +939,8 @@ void det(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
 
 std::vector<double> singular_values(const Matrix& x) {
   std::vector<double> s;
+  // Eigen's SVD of a matrix without rows or columns reads past its storage.
+  if (x.empty()) return s;
   if (x.is_complex()) {
     const Eigen::JacobiSVD<ComplexMatrix> svd(to_eigen<ComplexMatrix>(x));
     for (Eigen::Index k = 0; k < svd.singularValues().size(); ++k)
@@ -1046,14 +1048,20 @@ void kron(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   require_numeric("kron", a);
   require_numeric("kron", b);
   const std::size_t m = a.rows() * b.rows(), n = a.cols() * b.cols();
-  std::vector<cplx> r(m * n);
+  // Straight into the result, whose size the memory ceiling checks first.
+  const bool complex = a.is_complex() || b.is_complex();
+  Matrix r(m, n, complex);
   for (std::size_t ja = 0; ja < a.cols(); ++ja)
     for (std::size_t ia = 0; ia < a.rows(); ++ia)
       for (std::size_t jb = 0; jb < b.cols(); ++jb)
-        for (std::size_t ib = 0; ib < b.rows(); ++ib)
-          r[(ia * b.rows() + ib) + (ja * b.cols() + jb) * m] =
-              a.at(ia + ja * a.rows()) * b.at(ib + jb * b.rows());
-  out[0] = from(m, n, r, a.is_complex() || b.is_complex());
+        for (std::size_t ib = 0; ib < b.rows(); ++ib) {
+          const std::size_t k = (ia * b.rows() + ib) + (ja * b.cols() + jb) * m;
+          const cplx v = a.at(ia + ja * a.rows()) * b.at(ib + jb * b.rows());
+          r.re()[k] = v.real();
+          if (complex) r.im()[k] = v.imag();
+        }
+  r.drop_zero_imag();
+  out[0] = std::move(r);
 }
 
 // ---- interpolation, polynomials, integrals ------------------------------------------------------
