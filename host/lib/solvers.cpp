@@ -593,6 +593,9 @@ std::vector<Value> fzero_values(const PointCall& call, const Value& x0, const Va
   const char* fn = "fzero";
   const Matrix& x = point_arg(fn, x0);
   if (x.empty()) fail("fzero: X0 must be a scalar or a bracket [A B]");
+  // An infinite end never shrinks: the bisection would run for ever.
+  for (std::size_t k = 0; k < std::min<std::size_t>(x.numel(), 2); ++k)
+    if (!std::isfinite(x.real(k))) fail("fzero: X0 must be finite");
   const Value* options = options_arg(fn, options_in);
   RootOptions o;
   o.tol_x = number_option(fn, options, "TolX").value_or(o.tol_x);
