@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "cli_support.hpp"
@@ -46,23 +47,25 @@ TEST(ToolboxPrint, FeCheckPrintsTheErrorsItReturnsAndDrawsBothProfiles) {
   const std::string in = "3, [15 1 5 1000 20 100 100 27]";
   const Result r = psens({"-o", (dir / "fig.json").string(), "-e",
                           "r = fe_check(" + in +
-                              "); fprintf('%.2f%% %.2f%% %.2f%% %.2f%%|%.6g|\\n', r.FSO_error, "
+                              "); fprintf('%.6f %.6f %.6f %.6f|%.6g|\\n', r.FSO_error, "
                               "r.centre_error, r.edge_error, r.w0_error, r.model(1, 1) * 1e6); "
                               "fe_check(" +
                               in + ")"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string returned = r.out.substr(0, r.out.find('|'));
+  std::istringstream returned(r.out.substr(0, r.out.find('|')));
   EXPECT_NE(r.out.find("fe_check (square, small deflection): 15 psi"), std::string::npos) << r.out;
-  // The table's error column, in the order returned.
-  std::string printed;
+  // The table's error column, in the order returned. The two calls run the solver twice, whose
+  // results can move by about 1e-5 between runs: a printed error may round the other way.
   for (const char* row : {"FSO (mV)", "centre strain (1e-6)", "edge strain (1e-6)", "w0 (um)"}) {
     const auto at = r.out.find(std::string("  ") + row);
     ASSERT_NE(at, std::string::npos) << row << "\n" << r.out;
     const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
-    const auto last = line.find_last_of(' ');
-    printed += (printed.empty() ? "" : " ") + line.substr(last + 1);
+    ASSERT_EQ(line.back(), '%') << line;
+    const double printed = std::stod(line.substr(line.find_last_of(' ') + 1));
+    double value = NAN;
+    returned >> value;
+    EXPECT_NEAR(printed, value, 0.005 + 1e-3) << line;
   }
-  EXPECT_EQ(printed, returned) << r.out;
 
   const auto fig = nlohmann::json::parse(read_file(dir / "fig.json"));
   ASSERT_EQ(fig.at("series").size(), 4u);

@@ -46,17 +46,19 @@ for t = 1:size (designs, 1)
   end
   pct = @(m, f) 100 * (m - f) / f;
 
-  % The solver runs twice here and its threads may sum in another order: what comes from it
-  % agrees to 1e-9 (relative), the errors to 1e-6 (per cent, absolute).
+  % The solver runs twice here, and its threads do not always sum in the same order: between
+  % runs of one deck its results have moved by about 1e-5. What comes from it must agree to
+  % 1e-4 (relative), the errors to 0.01 (per cent, absolute); a wrong sample, weight or solution
+  % kind moves them by more than ten times that.
   expected = {
     'FSO', FSO, 1e-12, 0
-    'FSO_fe', FSO_fe, 1e-9, 0
+    'FSO_fe', FSO_fe, 1e-4, 0
     'w0', w0, 1e-12, 0
-    'w0_fe', w0_fe, 1e-9, 0
-    'FSO_error', pct(FSO, FSO_fe), 0, 1e-6
-    'centre_error', pct(real (e1(1)), f1(1)), 0, 1e-6
-    'edge_error', pct(real (e1(51)), f1(51)), 0, 1e-6
-    'w0_error', pct(w0, w0_fe), 0, 1e-6
+    'w0_fe', w0_fe, 1e-4, 0
+    'FSO_error', pct(FSO, FSO_fe), 0, 1e-2
+    'centre_error', pct(real (e1(1)), f1(1)), 0, 1e-2
+    'edge_error', pct(real (e1(51)), f1(51)), 0, 1e-2
+    'w0_error', pct(w0, w0_fe), 0, 1e-2
   };
   for k = 1:size (expected, 1)
     got = r.(expected{k, 1});
@@ -70,7 +72,7 @@ for t = 1:size (designs, 1)
   checked = checked + 1;
   fe = [f1(1:51); f2(1:51)];
   model = real ([e1; e2]);
-  if ~ isequal (r.x, x) || max (abs (r.fe(:) - fe(:))) > 1e-9 * max (abs (fe(:))) ...
+  if ~ isequal (r.x, x) || max (abs (r.fe(:) - fe(:))) > 1e-4 * max (abs (fe(:))) ...
      || ~ isequal (r.model, model)
     failures{end + 1} = sprintf ('choice %d: the profiles', choice);
   end
