@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -610,6 +611,24 @@ Args cmd_isa(Interpreter&, int, Args& args) {
   return {Value::boolean(r)};
 }
 
+Args cmd_parpool(Interpreter& in, int nargout, Args& args) {
+  if (args.size() > 1) fail("parpool: takes at most one input, the number of workers");
+  if (args.empty()) {
+    in.set_workers(0);
+  } else {
+    const Matrix& m = args[0].numbers("parpool");
+    if (m.numel() != 1 || m.is_complex() || !(m.real(0) >= 1 && m.real(0) <= 1024) ||
+        m.real(0) != std::floor(m.real(0)))
+      fail("parpool: the number of workers must be a whole number from 1 to 1024");
+    in.set_workers(static_cast<int>(m.real(0)));
+  }
+  if (nargout > 0) return {Value(Matrix::scalar(in.workers()))};
+  return {};
+}
+
+// parfor is a statement: its entry is here for `help parfor`.
+Args cmd_parfor(Interpreter&, int, Args&) { fail("parfor: is a statement (help parfor)"); }
+
 constexpr CommandEntry kCommands[] = {
     {"disp", cmd_disp, "disp(x)  shows x without its name"},
     {"fprintf", cmd_fprintf,
@@ -674,6 +693,29 @@ in order, and the format is used again while elements remain.)"},
     {"exist", cmd_exist,
      "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
      "none"},
+    {"parfor", cmd_parfor,
+     R"(parfor k = range ... end, parfor (k = range, n) ... end  a for loop whose iterations run
+  on worker processes (one per core, or as parpool or psens --workers set; at most n)
+
+The body must let its iterations run in any order. Each variable it names is one of:
+  the loop variable k        read only
+  a sliced variable          V(k) = ..., V(k, :) = ..., V{k} = ...: always indexed the same
+                             way, with k (or k+c, k-c) in one subscript and ':', 'end' or
+                             constants in the others
+  a reduction                s = s + e, s * e, s .* e, s & e, s | e, [s, e], [s; e],
+                             max(s, e), min(s, e): used in such statements only
+  a temporary                assigned before it is read in each iteration; the loop leaves it
+                             as it was before
+  a broadcast value          only read
+A body that breaks these rules, or holds break, return, clear, eval, evalin, assignin, load
+or run, is refused before the loop runs. The results are those of the for loop, bit for bit,
+whatever the number of workers: sliced parts are stored and reductions folded in iteration
+order, and the output of each iteration is shown in order. An error in an iteration (or a
+worker that crashes) ends the loop with that iteration's error, after the ones before it.
+Graphics cannot run inside parfor; a parfor inside a parfor runs as a for.)"},
+    {"parpool", cmd_parpool,
+     "parpool(n)  makes parfor run on n worker processes (1: in the session itself);\n"
+     "parpool  one per core (the default); n = parpool(...) gives the number"},
     {"isa", cmd_isa, "tf = isa(x, class)  whether x is of the class ('numeric' and 'float' too)"},
 };
 
@@ -1100,6 +1142,7 @@ void Interpreter::assign_chain(Value& base, bool exists, const std::vector<Acces
 }
 
 void Interpreter::exec_assign(const Stmt& s) {
+  if (reduction_log_ != nullptr && take_reduction(s)) return;
   const Expr& rhs = *s.expr;
   if (s.targets.size() == 1 && !s.targets[0].ignore) {
     const Target& t = s.targets[0];
@@ -1167,38 +1210,41 @@ void Interpreter::exec_assign(const Stmt& s) {
     for (const auto& [t, v] : staged) show(t->name, (*vars_)[t->name]);
 }
 
-Interpreter::Flow Interpreter::exec_for(const Stmt& s) {
+Interpreter::LoopValues Interpreter::loop_values(const Expr& e) {
+  LoopValues loop;
   // for k = a:s:b takes one element at a time: 1:1e9 needs no 8 GB row.
-  if (s.expr->kind == ExprKind::Range) {
-    const Expr& e = *s.expr;
+  if (e.kind == ExprKind::Range) {
     const Value first = eval(*e.args[0]);
     const Value second = eval(*e.args[1]);
-    const Range range = e.args.size() == 2
-                            ? range_of(first.numbers("colon"), Matrix::scalar(1.0),
-                                       second.numbers("colon"), 9007199254740992.0)
-                            : range_of(first.numbers("colon"), second.numbers("colon"),
-                                       eval(*e.args[2]).numbers("colon"), 9007199254740992.0);
-    for (std::size_t k = 0; k < range.count; ++k) {
-      check_interrupt();
-      (*vars_)[s.name] = Value(Matrix::scalar(range.element(k)));
-      const Flow f = exec_block(s.body);
-      if (f == Flow::Break) break;
-      if (f == Flow::Return) return f;
-    }
-    return Flow::Normal;
+    loop.is_range = true;
+    loop.range = e.args.size() == 2
+                     ? range_of(first.numbers("colon"), Matrix::scalar(1.0),
+                                second.numbers("colon"), 9007199254740992.0)
+                     : range_of(first.numbers("colon"), second.numbers("colon"),
+                                eval(*e.args[2]).numbers("colon"), 9007199254740992.0);
+    loop.count = loop.range.count;
+    return loop;
   }
-  const Value values = eval(*s.expr);
-  const std::size_t m = values.rows(), n = values.empty() ? 0 : values.cols();
-  for (std::size_t j = 0; j < n; ++j) {
+  loop.values = eval(e);
+  loop.count = loop.values.empty() ? 0 : loop.values.cols();
+  return loop;
+}
+
+Value Interpreter::LoopValues::at(std::size_t k) const {
+  if (is_range) return Value(Matrix::scalar(range.element(k)));
+  // Each column in turn (a cell's columns are cells, a struct array's elements structs).
+  if (values.is_array() && values.rows() == 1 && values.cols() == 1) return values;
+  const Subscript rows{true, Matrix()};
+  const Subscript col{false, Matrix::scalar(static_cast<double>(k + 1))};
+  return index_value(values, {rows, col});
+}
+
+Interpreter::Flow Interpreter::exec_for(const Stmt& s) {
+  if (s.parallel && !inside_parfor_) return exec_parfor(s);
+  const LoopValues loop = loop_values(*s.expr);
+  for (std::size_t k = 0; k < loop.count; ++k) {
     check_interrupt();
-    // Each column in turn (a cell's columns are cells, a struct array's elements structs).
-    if (values.is_array() && m == 1 && n == 1) {
-      (*vars_)[s.name] = values;
-    } else {
-      const Subscript rows{true, Matrix()};
-      const Subscript col{false, Matrix::scalar(static_cast<double>(j + 1))};
-      (*vars_)[s.name] = index_value(values, {rows, col});
-    }
+    (*vars_)[s.name] = loop.at(k);
     const Flow f = exec_block(s.body);
     if (f == Flow::Break) break;
     if (f == Flow::Return) return f;
@@ -1249,17 +1295,10 @@ Interpreter::Flow Interpreter::exec_switch(const Stmt& s) {
 }
 
 Interpreter::Flow Interpreter::exec_try(const Stmt& s) {
-  const std::size_t ends = ends_.size();
-  Workspace* vars = vars_;
-  const Context context = context_;
-  const int depth = depth_;
+  // The calls and subscripts that the error unwound have put the caller's state back.
   try {
     return exec_block(s.body);
   } catch (const host::Error& e) {
-    ends_.resize(ends);
-    vars_ = vars;
-    context_ = context;
-    depth_ = depth;
     if (!s.name.empty()) (*vars_)[s.name] = error_value(e, line_);
   }
   return exec_block(s.clauses[0].second);
@@ -1762,23 +1801,21 @@ std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
   return call_function(h.name, nargout, args);
 }
 
-namespace {
-
 // The state of the caller, put back when a call ends however it ends.
-struct CallScope {
-  int& depth;
-  std::unordered_map<std::string, Value>*& vars;
-  std::unordered_map<std::string, Value>* saved_vars;
-  int& line;
-  int saved_line;
-  ~CallScope() {
-    --depth;
-    vars = saved_vars;
-    line = saved_line;
-  }
-};
+Interpreter::CallScope::CallScope(Interpreter& in, Workspace& locals, Context context)
+    : in(in), vars(in.vars_), context(in.context_), line(in.line_), ends(in.ends_.size()) {
+  ++in.depth_;
+  in.vars_ = &locals;
+  in.context_ = context;
+}
 
-}  // namespace
+Interpreter::CallScope::~CallScope() {
+  --in.depth_;
+  in.vars_ = vars;
+  in.context_ = context;
+  in.line_ = line;
+  in.ends_.resize(ends);
+}
 
 void Interpreter::check_recursion() const {
   char here;
@@ -1815,22 +1852,9 @@ std::vector<Value> Interpreter::call_user(const FunctionDef& f, const CodeFile* 
 
   Workspace locals;
   bind_inputs(f.params, var_in, args, locals);
-  const Context saved_context = context_;
-  const std::size_t saved_ends = ends_.size();
-  ++depth_;
   {
-    CallScope scope{depth_, vars_, vars_, line_, line_};
-    vars_ = &locals;
-    context_ = {file, static_cast<int>(args.size()), nargout, true};
-    try {
-      exec_block(f.body);
-    } catch (...) {
-      context_ = saved_context;
-      ends_.resize(saved_ends);
-      throw;
-    }
-    context_ = saved_context;
-    ends_.resize(saved_ends);
+    const CallScope scope(*this, locals, {file, static_cast<int>(args.size()), nargout, true});
+    exec_block(f.body);
   }
   std::vector<Value> out;
   const std::size_t wanted = static_cast<std::size_t>(std::max(nargout, 1));
@@ -1868,24 +1892,9 @@ std::vector<Value> Interpreter::call_anonymous(const Value& handle, int nargout,
   Workspace locals;
   for (const auto& [name, v] : a.captured()) locals[name] = v;
   bind_inputs(def.params, var_in, args, locals);
-  const Context saved_context = context_;
-  const std::size_t saved_ends = ends_.size();
-  ++depth_;
   std::vector<Value> out;
-  {
-    CallScope scope{depth_, vars_, vars_, line_, line_};
-    vars_ = &locals;
-    context_ = {a.file(), static_cast<int>(args.size()), nargout, true};
-    try {
-      eval_into(*def.body, out, nargout);
-    } catch (...) {
-      context_ = saved_context;
-      ends_.resize(saved_ends);
-      throw;
-    }
-    context_ = saved_context;
-    ends_.resize(saved_ends);
-  }
+  const CallScope scope(*this, locals, {a.file(), static_cast<int>(args.size()), nargout, true});
+  eval_into(*def.body, out, nargout);
   return out;
 }
 

@@ -32,6 +32,8 @@ struct ExitRequest {
   int status = 0;
 };
 
+struct ParforPlan;
+
 // A parsed .m file: a script, or a main function with its local functions.
 struct CodeFile {
   std::string path;
@@ -82,6 +84,11 @@ class Interpreter {
   void add_path(const std::string& dir);
   void set_toolbox_dir(std::string dir) { toolbox_ = std::move(dir); }
   std::vector<std::string> function_dirs() const;
+  // The worker processes a parfor runs its iterations on: 0 is one per core, 1 runs the loop in
+  // the session itself.
+  void set_workers(int n) { workers_ = n; }
+  int workers() const;
+
   // argv() of a script run as `psens FILE.m ARG...`.
   void set_argv(std::vector<std::string> args) { argv_ = std::move(args); }
   const std::vector<std::string>& argv() const { return argv_; }
@@ -122,6 +129,19 @@ class Interpreter {
     int nargin = 0, nargout = 0;
     bool in_function = false;
   };
+  // A call of the language's own: the callee's workspace and context for its lifetime; the
+  // caller's workspace, context, line and `end` stack come back however the call ends.
+  struct CallScope {
+    CallScope(Interpreter& in, Workspace& locals, Context context);
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    ~CallScope();
+    Interpreter& in;
+    Workspace* vars;
+    Context context;
+    int line;
+    std::size_t ends;
+  };
   // What a name that is no variable calls.
   struct Resolved {
     enum Kind { None, User, Session, Host } kind = None;
@@ -129,6 +149,18 @@ class Interpreter {
     std::shared_ptr<const CodeFile> file;
     Command command = nullptr;
   };
+
+  // The values a for loop gives its variable, one at a time (a range is never stored).
+  struct LoopValues {
+    bool is_range = false;
+    Range range;
+    Value values;
+    std::size_t count = 0;
+    Value at(std::size_t k) const;
+  };
+  // The record of one parfor iteration on a worker: each reduction statement's operands.
+  using ReductionLog = std::vector<std::pair<std::size_t, std::vector<Value>>>;
+  struct ParforWorker;
 
   // The recursion limit and the room left on the stack, checked before a call of the language.
   void check_recursion() const;
@@ -139,6 +171,20 @@ class Interpreter {
   void exec_expression(const Stmt& s);
   void exec_assign(const Stmt& s);
   Flow exec_for(const Stmt& s);
+  LoopValues loop_values(const Expr& e);
+  // parfor (parfor.cpp): the body's plan, then its iterations on workers or in the session.
+  Flow exec_parfor(const Stmt& s);
+  void parfor_in_session(const Stmt& s, const ParforPlan& plan, const LoopValues& loop);
+  void parfor_on_workers(const Stmt& s, const ParforPlan& plan, const LoopValues& loop,
+                         std::size_t workers);
+  // A worker's loop: chunks of iterations from `tasks`, their results to `results`.
+  [[noreturn]] void parfor_worker(int tasks, int results, const Stmt& s, const ParforPlan& plan,
+                                  const LoopValues& loop);
+  std::string parfor_iteration(const Stmt& s, const ParforPlan& plan, const LoopValues& loop,
+                               std::size_t j);
+  void parfor_apply(const ParforPlan& plan, std::string_view frame);
+  // In a parfor worker: a reduction statement's operands go to the log instead of being folded.
+  bool take_reduction(const Stmt& s);
   Flow exec_while(const Stmt& s);
   Flow exec_switch(const Stmt& s);
   Flow exec_try(const Stmt& s);
@@ -198,6 +244,10 @@ class Interpreter {
   Format format_ = Format::Short;
   int line_ = 0;
   volatile std::sig_atomic_t* interrupt_ = nullptr;
+  int workers_ = 0;
+  bool inside_parfor_ = false;  // a parfor within one runs as a for
+  const ParforPlan* parfor_plan_ = nullptr;
+  ReductionLog* reduction_log_ = nullptr;
   char* stack_top_ = nullptr;
   std::size_t stack_room_ = 0;
 };

@@ -584,11 +584,10 @@ class Parser {
     advance();
     s->expr = expression();
     const bool parallel = keyword == "parfor";
-    // parfor (k = r, workers): the loop runs its iterations in the session, in order, as it
-    // does with one worker; the count is read and left.
+    s->parallel = parallel;
     if (parallel && parenthesized && cur_.kind == Tok::Comma) {
       advance();
-      expression();
+      s->workers = expression();
     }
     if (parenthesized) expect(Tok::RParen, "')'");
     ++loops_;

@@ -322,6 +322,8 @@ struct Host::Frame {
 Host::Function& Host::function_of(std::string_view name) {
   Function* f = find(name);
   if (f == nullptr) undefined(name);
+  if (!refused_reason_.empty() && f->info.group == refused_group_)
+    fail(std::string(name) + ": " + refused_reason_);
   return *f;
 }
 
