@@ -18,7 +18,11 @@ deflection. Add it to the bending strain of panel_linear_field, output by output
 
 Returns
   eps_x  membrane strain along the centre line (dimensionless)
-  eps_y  membrane strain across it)";
+  eps_y  membrane strain across it
+The sum (bridge_strain's choice 4) against geometrically nonlinear finite elements (fe_strain;
+clamped square, side 50 h): within 5% at the centre and the edge while the centre deflection
+stays below about 0.3 h. The centre strain comes out high first (2.3% at 0.2 h, 4.7% at 0.3 h,
+11% at 0.5 h), the edge strain later (within 1% up to 0.5 h, 6% low at 1 h, 22% low at 2 h).)";
 }  // namespace
 
 PSENS_PLUGIN(kSig, "Strain", kAbout, psens::panel_membrane_field)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 
 #include "host/core/files.hpp"
 #include "runtime/hooks.hpp"
@@ -336,6 +337,8 @@ struct Host::Frame {
 Host::Function& Host::function_of(std::string_view name) {
   Function* f = find(name);
   if (f == nullptr) undefined(name);
+  if (!refused_reason_.empty() && f->info.group == refused_group_)
+    fail(std::string(name) + ": " + refused_reason_);
   return *f;
 }
 
@@ -343,6 +346,19 @@ namespace {
 
 // What a built-in hands back: every output asked for, or one; a graphics function draws and
 // hands back a value only when asked for one.
+// Runs a built-in: storage it cannot get (a vector of a size no machine holds) is the
+// out-of-memory error, as it is for a matrix, not an exception that ends the program.
+template <class F>
+void within_memory(F run) {
+  try {
+    run();
+  } catch (const std::bad_alloc&) {
+    fail(kOutOfMemory);
+  } catch (const std::length_error&) {
+    fail(kOutOfMemory);
+  }
+}
+
 int produced_by(const FunctionInfo& f, int nlhs) {
   return nlhs == 0 && f.group == Group::Graphics ? 0 : (nlhs > 0 ? nlhs : 1);
 }
@@ -358,7 +374,7 @@ int Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Ma
   if (f.plugin) return run_plugin(f, frame.arena, nlhs, out, nrhs, in);
   if (f.builtin != nullptr) {
     for (int k = 0; k < slots; ++k) out[k] = Matrix();
-    f.builtin(*this, nlhs, out, nrhs, in);
+    within_memory([&] { f.builtin(*this, nlhs, out, nrhs, in); });
     return produced_by(f.info, nlhs);
   }
   // A built-in over language values, reached with numbers: its results come back as numbers.
@@ -368,7 +384,7 @@ int Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Ma
   std::vector<const Value*> in_ptrs;
   for (const Value& v : in_values) in_ptrs.push_back(&v);
   std::vector<Value> results(static_cast<std::size_t>(slots));
-  f.value_builtin(*this, nlhs, results.data(), nrhs, in_ptrs.data());
+  within_memory([&] { f.value_builtin(*this, nlhs, results.data(), nrhs, in_ptrs.data()); });
   for (int k = 0; k < slots; ++k)
     out[k] = Matrix(results[static_cast<std::size_t>(k)].numbers(f.info.name.c_str()));
   return produced_by(f.info, nlhs);
@@ -395,7 +411,7 @@ int Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Val
   if (counting_) count(f, line);
   Frame frame(*this, f, nlhs, nrhs);
   for (int k = 0; k < slots; ++k) out[k] = Value();
-  f.value_builtin(*this, nlhs, out, nrhs, in);
+  within_memory([&] { f.value_builtin(*this, nlhs, out, nrhs, in); });
   return produced_by(f.info, nlhs);
 }
 

@@ -140,6 +140,12 @@ class Host {
   // Every built-in and every plug-in found in the plug-in directories.
   std::vector<FunctionInfo> functions();
 
+  // While `reason` is not empty, a call of a function of `group` fails with "NAME: reason" (the
+  // graphics of a parfor body, whose figures nobody would see).
+  void refuse_group(Group group, std::string reason) {
+    refused_group_ = group;
+    refused_reason_ = std::move(reason);
+  }
   // Call counting, for tests and tracing: how often each name was called since the last reset.
   void set_counting(bool on) { counting_ = on; }
   int call_count(std::string_view name) const;
@@ -204,6 +210,8 @@ class Host {
   };
   std::unordered_map<std::string, std::unique_ptr<Function>, NameHash, std::equal_to<>> table_;
   bool counting_ = false;
+  Group refused_group_ = Group::Plugin;
+  std::string refused_reason_;
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
