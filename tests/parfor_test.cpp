@@ -57,6 +57,8 @@ TEST(Parfor, GivesTheBitsOfTheForLoopWhateverTheNumberOfWorkers) {
       {"b = true; parfor k = 1:30, b = b & (k < 40); end", {"b"}},
       {"v = zeros(1, 50); parfor k = 1:50, v(k) = sqrt(k) * 1i + sin(k); end", {"v"}},
       {"A = []; parfor i = 1:12, for j = 1:3, A(i, j) = i / j; end, end", {"A"}},
+      // A parfor inside a parfor runs as a for, in the worker.
+      {"A = zeros(6, 4); parfor i = 1:6, parfor j = 1:4, A(i, j) = i^j; end, end", {"A"}},
       {"c = {}; parfor k = 1:20, c{k} = struct('k', k, 'name', repmat('a', 1, k)); end", {"c"}},
       {"s = struct('a', {}); parfor k = 1:9, s(k).a = {k, 'x'}; s(k).b = k > 4; end", {"s"}},
       {"q = zeros(1, 20); parfor k = 1:20, t = k * 0.1; if mod(k, 3) == 0, continue; end, "
@@ -372,16 +374,19 @@ TEST(ParforToolbox, TheYieldIsTheSameOnOneAndOnFifteenWorkers) {
   const std::string run =
       "in = [15 2 4 1500 25 120 200 40]; sigma = [0.5 0 0.1 15 0.4 3 5 2]; "
       "Y = design_yield(4, in, sigma, 200, 'Limits', struct('S_psi', [0 1], 'NL_bfsl', "
-      "[-0.4 0.4]));";
-  const std::string one = bits_after(run, 1, {"Y"});
-  EXPECT_EQ(bits_after(run, 15, {"Y"}), one);
-  Workspace w;
-  w.interp.set_toolbox_dir(PSENS_SOURCE_DIR "/toolbox");
-  w.interp.set_workers(15);
-  ASSERT_EQ(w.run(run + " y = Y.yield; spread = std(Y.S_psi);"), "");
-  // The samples differ (the spread is real) and the limits pass some of them.
-  EXPECT_GT(w.interp.variable("spread")->real(0), 0.0);
-  EXPECT_GT(w.interp.variable("y")->real(0), 0.0);
+      "[-0.4 0.4])); y = Y.yield; spread = std(Y.S_psi);";
+  std::string bits[2];
+  for (const int workers : {1, 15}) {
+    Workspace w;
+    w.interp.set_toolbox_dir(PSENS_SOURCE_DIR "/toolbox");
+    w.interp.set_workers(workers);
+    ASSERT_EQ(w.run(run), "") << workers;
+    cli::encode_value(*w.interp.value("Y"), bits[workers == 15], "Y");
+    // The samples differ (the spread is real) and the limits pass some of them.
+    EXPECT_GT(w.interp.variable("spread")->real(0), 0.0);
+    EXPECT_GT(w.interp.variable("y")->real(0), 0.0);
+  }
+  EXPECT_EQ(bits[1], bits[0]);
 }
 
 }  // namespace
