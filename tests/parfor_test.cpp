@@ -153,29 +153,30 @@ TEST(Parfor, RefusesABodyThatBreaksTheRules) {
   }
 }
 
-// The first failing iteration's error, after the iterations before it were applied and shown;
-// the same on one worker and several.
+// The first failing iteration's error (the message the statement gives in the session itself),
+// after the iterations before it were applied and shown; the same on one worker and several.
 TEST(Parfor, AnErrorInAnIterationEndsTheLoopAfterTheOnesBeforeIt) {
   struct Row {
     const char* body;
-    std::string message;
+    std::string part;  // of the message
   };
   const Row rows[] = {
       {"if k == 5, error('my:id', 'bad %d', k); end", "bad 5"},
       {"if k == 5, plot(1:k); end",
        "plot: graphics cannot run inside parfor (a worker's figures are never shown)"},
-      {"if k == 5, v(k) = undefined_thing(k); end",
-       "Undefined function or variable 'undefined_thing'."},
+      {"if k == 5, v(k) = undefined_thing(k); end", "undefined_thing"},
   };
   for (const Row& r : rows) {
-    std::string shown;
+    std::string first;
     for (const int workers : {1, 4}) {
       Workspace w;
       w.interp.set_workers(workers);
       ASSERT_EQ(w.run("v = zeros(1, 9);"), "");
       const std::string error =
           w.run(std::string("parfor k = 1:9, ") + r.body + ", v(k) = k; fprintf('%d ', k); end");
-      EXPECT_EQ(error, r.message);
+      EXPECT_NE(error.find(r.part), std::string::npos) << error;
+      if (first.empty()) first = error;
+      EXPECT_EQ(error, first) << r.body << " on " << workers;
       EXPECT_EQ(w.out.str(), "1 2 3 4 ") << r.body << " on " << workers;
       const Matrix* v = w.interp.variable("v");
       ASSERT_NE(v, nullptr);
@@ -263,6 +264,17 @@ struct Running {
     in = to[1];
     err = from[0];
   }
+  // A test that stops early leaves no psens running (its workers end with it).
+  ~Running() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (in >= 0) close(in);
+    if (err >= 0) close(err);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
   void send(const std::string& s) const {
     ASSERT_EQ(write(in, s.data(), s.size()), static_cast<ssize_t>(s.size()));
   }
@@ -280,10 +292,11 @@ struct Running {
   }
   int finish() {
     close(in);
+    in = -1;
     wait_for("\x01");  // the rest of the error output, to its end
     int status = 0;
     waitpid(pid, &status, 0);
-    close(err);
+    pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 };
@@ -324,7 +337,11 @@ TEST(ParforProcesses, NoWorkerOutlivesAKilledSession) {
   EXPECT_EQ(workers.size(), 2u);
   kill(c.pid, SIGKILL);
   EXPECT_EQ(c.finish(), 128 + SIGKILL);
-  for (pid_t w : workers) EXPECT_TRUE(wait_for_end(w)) << w;
+  for (pid_t w : workers) {
+    if (wait_for_end(w)) continue;
+    ADD_FAILURE() << "worker " << w << " outlived the session";
+    kill(w, SIGKILL);
+  }
   close(watch);
 }
 

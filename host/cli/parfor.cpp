@@ -310,6 +310,8 @@ std::string Interpreter::parfor_iteration(const Stmt& s, const ParforPlan& plan,
   depth_ = depth;
   out_.rdbuf(out);
   err_.rdbuf(err);
+  // What the body wrote to files is in them before the next iteration (a worker ends by _exit).
+  std::fflush(nullptr);
 
   std::string frame;
   encode_u64(j, frame);
