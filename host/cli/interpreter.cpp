@@ -1649,7 +1649,7 @@ Value Interpreter::eval_matrix(const Expr& e) {
     rows.push_back(std::move(values));
   }
   if (rows.size() == 1 && rows[0].size() == 1) return std::move(rows[0][0]);
-  return concatenate_values(rows);
+  return concatenate_values(rows, true);
 }
 
 Value Interpreter::eval_cell(const Expr& e) {
