@@ -312,10 +312,11 @@ TEST(CliModes, HelpForEveryFunction) {
   // the index; one of a group the index does not have is listed among the other plug-ins.
   const Result others = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help"});
   EXPECT_EQ(others.status, 0) << others.err;
-  EXPECT_NE(others.out.find("\nOther plug-ins:\n  arrays_then_error\n  calls_with_null\n  crashes\n"
-                            "  destroys_input\n  empty_error\n"
-                            "  [version, copy] = entry_probe(x, y, z)\n  hands_back_input\n"
-                            "  no_outputs\n  no_result\n  throws_exception\n  wrong_version\n"),
+  EXPECT_NE(others.out.find(
+                "\nOther plug-ins:\n  arrays_then_error\n  calls_with_null\n  crashes\n"
+                "  destroys_input\n  empty_error\n"
+                "  [version, copy] = entry_probe(x, y, z)\n  hands_back_input\n"
+                "  no_outputs\n  no_result\n  throws_exception\n  writes_input\n  wrong_version\n"),
             std::string::npos)
       << others.out;
   EXPECT_NE(others.out.find("  [eps_r, eps_t] = disk_linear_field(q, r, h, a)\n"),

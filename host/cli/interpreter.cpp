@@ -509,7 +509,7 @@ Args cmd_optimset(Interpreter&, int, Args& args) {
   if (!args.empty() && args[0].is_struct()) s = args[k++].structure();
   if ((args.size() - k) % 2 != 0) fail("optimset: PAR/VAL arguments must come in pairs");
   for (; k < args.size(); k += 2) {
-    const std::string name = text_arg("optimset", args[k]);
+    const std::string name = host::lib::option_name(text_arg("optimset", args[k]));
     std::size_t f = s.add_field(name);
     s.at(0, f) = args[k + 1];
   }
@@ -560,6 +560,34 @@ Args cmd_fminbnd(Interpreter& in, int nargout, Args& args) {
       },
       a, b, o);
   return {Value(Matrix::scalar(m.x)), Value(Matrix::scalar(m.fval)), Value(Matrix::scalar(m.info))};
+}
+
+// The function a solver was given, called at one point for its first result.
+host::lib::PointCall point_call(Interpreter& in, const char* fn, const Value& f) {
+  const Value handle = function_arg(fn, f);
+  return [&in, handle, fn](const Value& x) {
+    std::vector<Value> r = in.call_handle(handle, 1, std::span<const Value>(&x, 1));
+    if (r.empty()) fail(std::string(fn) + ": FUN must return a value");
+    return std::move(r[0]);
+  };
+}
+
+// fzero(f, x0), fzero(f, x0, options): [x, fval, info, output], a zero of f from a point or a
+// bracket.
+Args cmd_fzero(Interpreter& in, int nargout, Args& args) {
+  if (args.size() < 2 || args.size() > 3) fail("Invalid call to fzero");
+  if (nargout > 4) fail("fzero: function called with too many outputs");
+  return host::lib::fzero_values(point_call(in, "fzero", args[0]), args[1],
+                                 args.size() > 2 ? &args[2] : nullptr, nargout, in.out());
+}
+
+// fminsearch(f, x0), fminsearch(f, x0, options): [x, fval, exitflag, output] by Nelder-Mead.
+Args cmd_fminsearch(Interpreter& in, int nargout, Args& args) {
+  if (args.empty() || args.size() > 3) fail("Invalid call to fminsearch");
+  if (args.size() == 1) fail("fminsearch: PROBLEM must be a structure");
+  if (nargout > 4) fail("fminsearch: function called with too many outputs");
+  return host::lib::fminsearch_values(point_call(in, "fminsearch", args[0]), args[1],
+                                      args.size() > 2 ? &args[2] : nullptr, nargout, in.out());
 }
 
 Args cmd_arrayfun(Interpreter& in, int nargout, Args& args) {
@@ -702,10 +730,35 @@ in order, and the format is used again while elements remain.)"},
      "load FILE, load FILE x, s = load(FILE)  variables saved in Octave's text format, or a\n"
      "file of plain numbers (then one variable named after the file, or the matrix as s)"},
     {"optimset", cmd_optimset,
-     "o = optimset('TolX', 1e-8, ...)  solver options as a struct; optimset(o, ...) updates o"},
+     "o = optimset('TolX', 1e-8, ...)  solver options as a struct; optimset(o, ...) updates o",
+     host::Group::Solvers},
     {"fminbnd", cmd_fminbnd,
      "[x, fval, info] = fminbnd(f, a, b, options)  the minimum of f on [a, b] by Brent's\n"
-     "method (golden section and parabolic steps); options TolX (1e-4), MaxIter, MaxFunEvals"},
+     "method (golden section and parabolic steps); options TolX (1e-4), MaxIter, MaxFunEvals",
+     host::Group::Solvers},
+    {"fzero", cmd_fzero,
+     R"([x, fval, info, output] = fzero(f, x0, options)  a zero of f
+x0 is a bracket [a b] over which f changes sign, or one point around which such a bracket is
+searched first (ever wider steps on either side). The steps are inverse cubic and quadratic
+interpolation with bisection, and keep the zero bracketed.
+options (optimset): TolX (eps), MaxIter and MaxFunEvals (Inf), Display 'iter', 'final',
+'notify' (the default: a word only when it fails) or 'off'.
+info: 1 converged, 0 out of iterations or evaluations, -5 converged to a singular point (a
+pole, such as tan's at pi/2). output: iterations, funcCount, algorithm, bracketx (the last
+bracket), brackety (f there).
+f is a function handle, an anonymous function or a function's name.)",
+     host::Group::Solvers},
+    {"fminsearch", cmd_fminsearch,
+     R"([x, fval, exitflag, output] = fminsearch(f, x0, options)  a minimum of f near x0
+The Nelder-Mead simplex search without derivatives, from a regular simplex around x0 (of the
+size of x0's largest element, at least 1); x keeps the shape of x0, and f gets x in that shape.
+options (optimset): TolX and TolFun (1e-4: the simplex's size relative to its best vertex, and
+the spread of f over it), MaxIter and MaxFunEvals (200 times the length of x0), Display 'iter',
+'final', 'notify' (the default: a word only when it does not converge) or 'off'.
+exitflag: 1 converged, 0 out of iterations or evaluations. output: iterations, funcCount,
+algorithm, message.
+f is a function handle, an anonymous function or a function's name.)",
+     host::Group::Solvers},
     {"cellfun", cmd_cellfun,
      "[a, ...] = cellfun(f, c, ...)  f over the elements of cells c, ...; the results in "
      "arrays,\nor in cells with 'UniformOutput', false"},

@@ -273,6 +273,7 @@ struct CommandEntry {
   std::string_view name;
   Interpreter::Command fn;
   const char* help;
+  host::Group group = host::Group::Builtins;  // where `help` lists it
 };
 std::span<const CommandEntry> commands();
 
