@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs psens_bench and prints host/floor for every function and study as a Markdown table.
+"""Runs psens_bench and prints host/floor for every function and study as a Markdown table, and
+design_summary through the evaluator against the plug-in calls it makes.
 
 Usage: bench/ratios.py [path/to/psens_bench] [extra benchmark flags...]
 
@@ -13,7 +14,7 @@ import sys
 
 bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/psens_bench"
 extra = sys.argv[2:]
-flt = r"_host(/|$)|_floor(/|$)|^compute/|^floor/|call_by_name|host_call"
+flt = r"_host(/|$)|_floor(/|$)|^compute/|^floor/|call_by_name|host_call|design_summary"
 out = subprocess.run(
     [bench, f"--benchmark_filter={flt}", "--benchmark_format=json",
      "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true", *extra],
@@ -58,3 +59,11 @@ for name, what in (("BM_host_call_builtin", "host.call of a built-in (cos of a s
                    ("BM_call_by_name_plugin", "a plug-in from a body (disk_linear_field)")):
     if name in medians:
         print(f"| {what} | {fmt(medians[name])} |")
+print()
+print("| design_summary(choice, in) | through the evaluator | its plug-in calls from C++ | ratio |")
+print("|---|---:|---:|---:|")
+for choice in (4, 1):
+    cli = medians.get(f"BM_design_summary_cli/{choice}")
+    calls = medians.get(f"BM_design_summary_plugin_calls/{choice}")
+    if cli and calls:
+        print(f"| {choice} | {fmt(cli)} | {fmt(calls)} | {cli / calls:.2f} |")

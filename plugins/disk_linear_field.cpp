@@ -19,19 +19,11 @@ Returns
   eps_r  radial surface strain at r (dimensionless; negative is compression)
   eps_t  tangential (hoop) surface strain at r
 
+Against finite elements (fe_strain; clamped plate, diameter 50 h): within 0.5% of the linear
+solution from the centre to the rim; against the geometrically nonlinear one within 5% at the
+centre and the rim while the centre deflection stays below about 0.12 h (the centre strain is
+1.3% high at 0.05 h, 3.7% at 0.1 h, 10% at 0.2 h; the rim strain within 1.5% up to 0.5 h).
 Example: [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3))";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::disk_linear_field<double>, psens::disk_linear_field<psens::cplx>, nlhs,
-              plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help disk_linear_field` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::disk_linear_field)

@@ -19,19 +19,12 @@ plus mid-plane stretching. Same inputs and outputs as disk_linear_field.
 Returns
   eps_r  radial surface strain at r (dimensionless; negative is compression)
   eps_t  tangential surface strain at r
-Both are complex; for real inputs their imaginary part is zero to rounding.)";
+Both are complex; for real inputs their imaginary part is zero to rounding.
+Against geometrically nonlinear finite elements (fe_strain; clamped plate, diameter 50 h):
+within 5% at the centre and the rim while the centre deflection stays below about 0.2 h. The
+centre strain comes out low first (3% at 0.1 h, 5% at 0.2 h, 10% at 0.5 h, of the wrong sign
+by 2 h), the rim strain later (3.5% at 0.5 h, 13% at 1 h, 33% at 2 h); the cubic gives 0.7%,
+1.9% and 4.3% more deflection than the solution at 0.5 h, 1 h and 2 h.)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::disk_membrane_field<double>, psens::disk_membrane_field<psens::cplx>,
-              nlhs, plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help disk_membrane_field` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::disk_membrane_field)

@@ -21,19 +21,12 @@ uniform pressure, by small-deflection theory (series over the odd terms m = 1, 3
 
 Returns
   eps_x  surface strain along x at (x, 0) on the face z = -h/2 (negative is compression)
-  eps_y  surface strain along y at the same point)";
+  eps_y  surface strain along y at the same point
+With the edge series of the square (as bridge_strain's choice 3 forms them), against finite
+elements (fe_strain; clamped square, side 50 h): eps_x within 0.5% and eps_y within 1% of the
+peak strain from the centre to 0.9 of the half-side in the linear solution; against the
+geometrically nonlinear one within 5% at the centre and the edge while the centre deflection
+stays below about 0.12 h (the centre strain 1.3% high at 0.05 h, 3.7% at 0.1 h, 10% at 0.2 h).)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::panel_linear_field<double>, psens::panel_linear_field<psens::cplx>, nlhs,
-              plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help panel_linear_field` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::panel_linear_field)

@@ -18,19 +18,11 @@ deflection. Add it to the bending strain of panel_linear_field, output by output
 
 Returns
   eps_x  membrane strain along the centre line (dimensionless)
-  eps_y  membrane strain across it)";
+  eps_y  membrane strain across it
+The sum (bridge_strain's choice 4) against geometrically nonlinear finite elements (fe_strain;
+clamped square, side 50 h): within 5% at the centre and the edge while the centre deflection
+stays below about 0.3 h. The centre strain comes out high first (2.3% at 0.2 h, 4.7% at 0.3 h,
+11% at 0.5 h), the edge strain later (within 1% up to 0.5 h, 6% low at 1 h, 22% low at 2 h).)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::panel_membrane_field<double>, psens::panel_membrane_field<psens::cplx>,
-              nlhs, plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help panel_membrane_field` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::panel_membrane_field)

@@ -19,19 +19,11 @@ clamped-edge modes). Silicon: E = 150e9 Pa, nu = 0.27.
 
 Returns
   eps_x  surface strain along x at (x, 0) on the face z = -h/2 (negative is compression)
-  eps_y  surface strain along y at the same point)";
+  eps_y  surface strain along y at the same point
+Against finite elements of the same prestressed plate (fe_strain with 'Prestress', 41.1e6 Pa;
+side 50 h) the edge strain is more than twice the solution's even at a centre deflection of
+1e-4 h, and the centre strain 8% low: the assumed deflected shape has a slope at the clamped
+edge. Use it for the trend of the built-in tension, not for values near the edge.)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::panel_membrane_field_b<double>,
-              psens::panel_membrane_field_b<psens::cplx>, nlhs, plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help panel_membrane_field_b` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::panel_membrane_field_b)

@@ -13,6 +13,7 @@
 #include "runtime/ops.hpp"
 #include "runtime/services.hpp"
 #include "runtime/var.hpp"
+#include "sensor/bridge_samples.hpp"
 #include "sensor/bridge_strain.hpp"
 
 namespace psens {
@@ -28,11 +29,11 @@ void bridge_signal(Var in[], Var out[]) {
 
   Matrix dR = Matrix::scalar(0.0);
   // line 63
-  const Matrix dx = use(RL, 63) / 40.0;
+  const Matrix dx = bridge_sample_width(use(RL, 63));
 
-  for (int i = 1; i <= 40; ++i) {
+  for (int i = 1; i <= kBridgeSamples; ++i) {
     // line 67: from next to the edge inwards; the edge point itself is not sampled.
-    const Matrix x = use(a, 67) * 0.5 - dx * static_cast<double>(i);
+    const Matrix x = bridge_sample_point(use(a, 67), dx, i);
     // lines 71 to 80
     const auto [e_par, e_per] = bridge_strain_at(choice, prep, x, h, a, "bridge_signal");
     // line 84

@@ -1,4 +1,5 @@
-// bridge_strain: the strains bridge_signal samples, at any points, to the last bit.
+// bridge_strain: the strains bridge_signal samples, at any points, to the last bit; and
+// bridge_samples: the points and widths that turn such strains into bridge_signal's output.
 #include <cstring>
 #include <map>
 #include <string>
@@ -111,6 +112,50 @@ TEST_F(BridgeStrainTest, Errors) {
   EXPECT_EQ(error_of("bridge_strain", 2, {S(1)}), "variable q undefined, line 15");
   EXPECT_EQ(error_of("bridge_strain", 3, {S(1), S(1e5), S(1e-3), S(20e-6), x}),
             "Too many output arguments.");
+}
+
+// Strains at bridge_samples' points, integrated with its widths by the bridge formula of its
+// help, are bridge_signal's output: the points and the weights are the bridge's own.
+TEST_F(BridgeStrainTest, SamplesIntegrateToTheBridgeOutput) {
+  struct Case {
+    double choice, q, a, h, RL, R_l, R0;
+  };
+  const Case cases[] = {{1, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67},
+                        {2, 3e5, 2e-3, 10e-6, 400e-6, 1600, 646.67},
+                        {3, 1e5, 1e-3, 20e-6, 200e-6, 800, 1240},
+                        {4, 1e5, 1e-3, 5e-6, 500e-6, 2000, 1240}};
+  const double G_par = 22.4564, G_per = -6.7715, V_s = 5000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "choice " << c.choice);
+    const std::vector<Matrix> s = call("bridge_samples", 2, {S(c.a), S(c.RL)});
+    ASSERT_EQ(s[0].rows(), 1u);
+    ASSERT_EQ(s[0].cols(), 40u);
+    ASSERT_EQ(s[1].cols(), 40u);
+    const std::vector<Matrix> e =
+        call("bridge_strain", 2, {S(c.choice), S(c.q), S(c.a), S(c.h), s[0]});
+    double dR = 0;
+    for (std::size_t i = 0; i < 40; ++i)
+      dR += s[1].real(i) * (G_par * e[0].real(i) + G_per * e[1].real(i));
+    dR /= c.RL;
+    const double V = V_s * c.R_l * dR / (2 * (c.R_l + c.R0) + c.R_l * dR);
+    const double want = call("bridge_signal", 1,
+                             {S(c.choice), S(c.q), S(c.a), S(c.h), S(c.RL), S(c.R_l), S(c.R0),
+                              S(V_s), S(G_par), S(G_per)})[0]
+                            .real(0);
+    EXPECT_TRUE(near_rel(V, want, 1e-12));
+    // From next to the edge inwards, RL/40 apart, the last one RL in from the edge.
+    EXPECT_LT(s[0].real(0), 0.5 * c.a);
+    EXPECT_TRUE(near_rel(s[0].real(39), 0.5 * c.a - c.RL, 1e-12));
+  }
+}
+
+TEST_F(BridgeStrainTest, SamplesRefuseWhatTheyCannotPlace) {
+  EXPECT_EQ(error_of("bridge_samples", 2, {R({1e-3, 2e-3}), S(1e-4)}),
+            "bridge_samples: a and RL must be scalars.");
+  EXPECT_EQ(error_of("bridge_samples", 2, {S(1e-3), R({1e-4, 2e-4})}),
+            "bridge_samples: a and RL must be scalars.");
+  EXPECT_EQ(error_of("bridge_samples", 2, {S(1e-3)}), "variable RL undefined, line 63");
+  EXPECT_EQ(error_of("bridge_samples", 3, {S(1e-3), S(1e-4)}), "Too many output arguments.");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// fe_strain through the host: the FE strains of the disk against disk_linear_field (called by
-// name), and the errors a user meets before and after the solver runs.
+// fe_strain through the host: the FE strains of the disk against disk_linear_field and of the
+// square against panel_linear_field (called by name), and the errors a user meets before and
+// after the solver runs.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -72,6 +73,33 @@ TEST_F(FeStrain, LinearDiskMatchesDiskLinearFieldOverTheInnerNineTenths) {
     const double D = 150e9 * h * h * h / (12 * (1 - 0.27 * 0.27));
     EXPECT_TRUE(near_rel(fe[2].real(0), q * std::pow(radius, 4) / (64 * D), 0.01));
   }
+}
+
+TEST_F(FeStrain, LinearSquareMatchesPanelLinearFieldToNineTenths) {
+  if (fem::find_program("ccx").empty()) GTEST_SKIP() << "ccx (calculix-ccx) is not installed";
+  unsetenv("PSENS_CCX");
+  on_two_cores();
+  // panel_linear_field with the square's edge series, as bridge_strain's choice 3 calls it. On
+  // the coarse mesh both strains came within 0.23% of the peak (the edge's eps_x) from the
+  // centre to 0.9 of the half-side, the extrapolated edge within 0.2%: 0.5% is twice that, and
+  // well below what a wrong edge series or load (several per cent) gives.
+  const double q = 1e5, a = 1e-3, h = 20e-6, half = 0.5 * a;
+  std::vector<double> xs;
+  for (int k = 0; k <= 18; ++k) xs.push_back(0.05 * k * half);
+  xs.push_back(half);
+  const Matrix x = Matrix::row(xs);
+  const auto fe = call("fe_strain", 3, {S(3), S(q), S(a), S(h), x});
+  const auto model = call("bridge_strain", 2, {S(3), S(q), S(a), S(h), x});
+  const double peak = std::abs(model[0].real(xs.size() - 1));
+  for (std::size_t k = 0; k < xs.size(); ++k) {
+    EXPECT_NEAR(fe[0].real(k), model[0].real(k), 0.005 * peak)
+        << "eps_x at x/(a/2) = " << xs[k] / half;
+    EXPECT_NEAR(fe[1].real(k), model[1].real(k), 0.005 * peak)
+        << "eps_y at x/(a/2) = " << xs[k] / half;
+  }
+  // Small-deflection theory's centre deflection of the clamped square, 0.00126 q a^4 / D.
+  const double D = 150e9 * h * h * h / (12 * (1 - 0.27 * 0.27));
+  EXPECT_TRUE(near_rel(fe[2].real(0), 0.00126 * q * std::pow(a, 4) / D, 0.01));
 }
 
 TEST_F(FeStrain, BadInputIsRefusedBeforeTheSolverRuns) {

@@ -133,8 +133,11 @@ struct Stmt {
   std::vector<std::pair<ExprPtr, Block>> clauses;  // If: if and elseif conditions and bodies
   Block body;                                      // For, While; If: the else body
   std::string name;                                // For: the loop variable; Command: the name
-  std::vector<std::string> words;                  // Command: its words
-  bool compound = false;  // Assign: x += e and friends (op is the operator)
+  bool parallel = false;           // For: a parfor, whose iterations run on worker processes
+  ExprPtr workers;                 // For: the largest number of workers of parfor (k = r, n)
+  std::vector<std::string> words;  // Command: its words
+  bool compound = false;           // Assign: x += e and friends (op is the operator)
+  bool listed = false;             // Assign: the targets stand between brackets ([s.f] = ...)
   Op op = Op::Add;
   std::shared_ptr<const FunctionDef> function;  // Function
 

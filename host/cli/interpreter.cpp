@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -260,7 +261,9 @@ Args cmd_feval(Interpreter& in, int nargout, Args& args) {
   if (args.empty()) fail("feval: Not enough input arguments.");
   const std::span<const Value> rest(args.data() + 1, args.size() - 1);
   if (args[0].is_function()) return in.call_handle(args[0], nargout, rest);
-  return in.call_function(text_arg("feval", args[0]), nargout, rest);
+  const std::string name = text_arg("feval", args[0]);
+  if (!in.is_callable(name)) fail("feval: function '" + name + "' not found");
+  return in.call_function(name, nargout, rest);
 }
 
 Args cmd_func2str(Interpreter&, int, Args& args) {
@@ -638,6 +641,24 @@ Args cmd_isa(Interpreter&, int, Args& args) {
   return {Value::boolean(r)};
 }
 
+Args cmd_parpool(Interpreter& in, int nargout, Args& args) {
+  if (args.size() > 1) fail("parpool: takes at most one input, the number of workers");
+  if (args.empty()) {
+    in.set_workers(0);
+  } else {
+    const Matrix& m = args[0].numbers("parpool");
+    if (m.numel() != 1 || m.is_complex() || !(m.real(0) >= 1 && m.real(0) <= 1024) ||
+        m.real(0) != std::floor(m.real(0)))
+      fail("parpool: the number of workers must be a whole number from 1 to 1024");
+    in.set_workers(static_cast<int>(m.real(0)));
+  }
+  if (nargout > 0) return {Value(Matrix::scalar(in.workers()))};
+  return {};
+}
+
+// parfor is a statement: its entry is here for `help parfor`.
+Args cmd_parfor(Interpreter&, int, Args&) { fail("parfor: is a statement (help parfor)"); }
+
 constexpr CommandEntry kCommands[] = {
     {"disp", cmd_disp, "disp(x)  shows x without its name"},
     {"fprintf", cmd_fprintf,
@@ -727,6 +748,29 @@ f is a function handle, an anonymous function or a function's name.)",
     {"exist", cmd_exist,
      "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
      "none"},
+    {"parfor", cmd_parfor,
+     R"(parfor k = range ... end, parfor (k = range, n) ... end  a for loop whose iterations run
+  on worker processes (one per core, or as parpool or psens --workers set; at most n)
+
+The body must let its iterations run in any order. Each variable it names is one of:
+  the loop variable k        read only
+  a sliced variable          V(k) = ..., V(k, :) = ..., V{k} = ...: always indexed the same
+                             way, with k (or k+c, k-c) in one subscript and ':', 'end' or
+                             constants in the others
+  a reduction                s = s + e, s * e, s .* e, s & e, s | e, [s, e], [s; e],
+                             max(s, e), min(s, e): used in such statements only
+  a temporary                assigned before it is read in each iteration; the loop leaves it
+                             as it was before
+  a broadcast value          only read
+A body that breaks these rules, or holds break, return, clear, eval, evalin, assignin, load
+or run, is refused before the loop runs. The results are those of the for loop, bit for bit,
+whatever the number of workers: sliced parts are stored and reductions folded in iteration
+order, and the output of each iteration is shown in order. An error in an iteration (or a
+worker that crashes) ends the loop with that iteration's error, after the ones before it.
+Graphics cannot run inside parfor; a parfor inside a parfor runs as a for.)"},
+    {"parpool", cmd_parpool,
+     "parpool(n)  makes parfor run on n worker processes (1: in the session itself);\n"
+     "parpool  one per core (the default); n = parpool(...) gives the number"},
     {"isa", cmd_isa, "tf = isa(x, class)  whether x is of the class ('numeric' and 'float' too)"},
 };
 
@@ -923,8 +967,12 @@ void Interpreter::show(const std::string& name, const Value& value) {
   out_ << display(name, value, format_);
 }
 
-[[noreturn]] void Interpreter::undefined(const std::string& name) const {
-  fail("Undefined function or variable '" + name + "'.");
+// Octave's words, with the place of the name when the text it came from is known.
+[[noreturn]] void Interpreter::undefined(const std::string& name, int line, int col) {
+  std::string message = "'" + name + "' undefined";
+  if (line > 0 && col > 0)
+    message += " near line " + std::to_string(line) + ", column " + std::to_string(col);
+  throw host::Error{std::move(message), "Octave:undefined-function"};
 }
 
 // ---- files on the path
@@ -1058,7 +1106,7 @@ void Interpreter::exec_expression(const Stmt& s) {
   // A call as a statement asks for no output: a function that hands back nothing sets no ans.
   if ((e.kind == ExprKind::Name || e.kind == ExprKind::NameIndex) && !is_variable(e.name)) {
     static const std::vector<ExprPtr> none;
-    values = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, 0, e.line, true);
+    values = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, 0, e.line, e.col);
   } else {
     eval_into(e, values, 0);
   }
@@ -1152,22 +1200,105 @@ void Interpreter::assign_chain(Value& base, bool exists, const std::vector<Acces
   }
 }
 
+namespace {
+
+bool makes_cs_list(const Expr& e) {
+  return e.kind == ExprKind::CellIndex || e.kind == ExprKind::Field || e.kind == ExprKind::DynField;
+}
+
+// The place `name(at)` followed by `rest`, the chain of one element of a comma list target.
+Target element_place(const Target& t, double at, const Accessor* rest) {
+  Target one;
+  one.name = t.name;
+  one.line = t.line;
+  one.col = t.col;
+  Accessor pick;
+  pick.kind = rest == nullptr ? Accessor::Brace : Accessor::Paren;
+  auto position = std::make_unique<Expr>(ExprKind::Number, t.line, t.col);
+  position->value = Matrix::scalar(at);
+  pick.args.push_back(std::move(position));
+  one.chain.push_back(std::move(pick));
+  if (rest != nullptr) {
+    Accessor field;
+    field.kind = rest->kind;
+    field.field = rest->field;
+    for (const ExprPtr& a : rest->args) field.args.push_back(clone(*a));
+    one.chain.push_back(std::move(field));
+  }
+  return one;
+}
+
+}  // namespace
+
+std::vector<Target> Interpreter::places_of(const Target& t) {
+  std::vector<Target> out;
+  const std::vector<Accessor>& chain = t.chain;
+  const Value* current = t.ignore ? nullptr : value(t.name);
+  const bool field_last = !chain.empty() && (chain.back().kind == Accessor::Field ||
+                                             chain.back().kind == Accessor::DynField);
+  const Accessor* field = field_last ? &chain.back() : nullptr;
+  if (chain.size() == 1 && field_last && current != nullptr && current->is_struct() &&
+      current->numel() != 1) {
+    // s.f of a struct array: every element's field, in order.
+    for (std::size_t k = 0; k < current->numel(); ++k)
+      out.push_back(element_place(t, static_cast<double>(k + 1), field));
+    return out;
+  }
+  const bool picked = (chain.size() == 1 && chain[0].kind == Accessor::Brace) ||
+                      (chain.size() == 2 && chain[0].kind == Accessor::Paren && field_last);
+  if (picked && chain[0].args.size() == 1) {
+    // c{i} and s(i).f with one subscript: each position it names.
+    const Value base = current != nullptr ? *current : Value();
+    const Subscript sub = subscripts(base, chain[0].args, 0)[0];
+    const std::size_t count = sub.colon ? base.numel() : sub.positions.numel();
+    if (count != 1) {
+      for (std::size_t k = 0; k < count; ++k)
+        out.push_back(element_place(t,
+                                    sub.colon ? static_cast<double>(k + 1) : sub.positions.real(k),
+                                    chain[0].kind == Accessor::Paren ? field : nullptr));
+      return out;
+    }
+  }
+  Target same;
+  same.name = t.name;
+  same.ignore = t.ignore;
+  same.line = t.line;
+  same.col = t.col;
+  for (const Accessor& a : chain) {
+    Accessor c;
+    c.kind = a.kind;
+    c.field = a.field;
+    for (const ExprPtr& x : a.args) c.args.push_back(clone(*x));
+    same.chain.push_back(std::move(c));
+  }
+  out.push_back(std::move(same));
+  return out;
+}
+
 void Interpreter::exec_assign(const Stmt& s) {
+  if (reduction_log_ != nullptr && take_reduction(s)) return;
   const Expr& rhs = *s.expr;
+  if (s.listed) return exec_multi_assign(s);
   if (s.targets.size() == 1 && !s.targets[0].ignore) {
     const Target& t = s.targets[0];
-    if (t.chain.empty()) {
+    if (t.chain.empty() && makes_cs_list(rhs)) {
+      // x = c{:} takes the list's first value.
+      std::vector<Value> values;
+      eval_into(rhs, values, 1);
+      if (values.empty()) fail("invalid number of elements on RHS of assignment");
+      (*vars_)[t.name] = std::move(values[0]);
+    } else if (t.chain.empty()) {
       (*vars_)[t.name] = eval(rhs);
     } else {
       auto it = vars_->find(t.name);
       const bool exists = it != vars_->end();
       const bool deletion = is_empty_brackets(rhs) && t.chain.back().kind == Accessor::Paren;
       if (deletion && t.chain.size() == 1) {
-        if (!exists) undefined(t.name);
-        const std::vector<Subscript> subs = subscripts(it->second, t.chain[0].args, 0);
-        Value changed = it->second;
+        // A name that is no variable yet deletes from an empty matrix, as Octave reads it.
+        Value changed = exists ? it->second : Value();
+        const std::vector<Subscript> subs = subscripts(changed, t.chain[0].args, 0);
         delete_value(changed, subs);
-        it->second = std::move(changed);
+        (*vars_)[t.name] = std::move(changed);
       } else {
         std::vector<Value> values;
         eval_into(rhs, values, 1);
@@ -1188,19 +1319,28 @@ void Interpreter::exec_assign(const Stmt& s) {
     if (s.print) show(t.name, (*vars_)[t.name]);
     return;
   }
-  // [a, b] = f(...): every output is computed and every target prepared before any is changed.
-  const int nlhs = static_cast<int>(s.targets.size());
+  exec_multi_assign(s);
+}
+
+// [a, b] = f(...): every output is computed and every target prepared before any is changed. A
+// comma list on the right is shorter than the targets: those it has values for are assigned, in
+// order, before the error names the first one without.
+void Interpreter::exec_multi_assign(const Stmt& s) {
+  const Expr& rhs = *s.expr;
+  std::vector<Target> targets;
+  for (const Target& t : s.targets)
+    for (Target& place : places_of(t)) targets.push_back(std::move(place));
+  const int nlhs = static_cast<int>(targets.size());
   std::vector<Value> values;
   eval_into(rhs, values, nlhs);
   if (values.empty() && nlhs > 0) fail("value on right hand side of assignment is not defined");
-  if (static_cast<int>(values.size()) < nlhs) {
-    if (rhs.kind == ExprKind::CellIndex || rhs.kind == ExprKind::Field)
-      fail("some elements undefined in this list");
+  const bool short_list = static_cast<int>(values.size()) < nlhs;
+  if (short_list && !makes_cs_list(rhs))
     fail("element number " + std::to_string(values.size() + 1) + " undefined in return list");
-  }
+  const int assigned = std::min(nlhs, static_cast<int>(values.size()));
   std::vector<std::pair<const Target*, Value>> staged;
-  for (int k = 0; k < nlhs; ++k) {
-    const Target& t = s.targets[static_cast<std::size_t>(k)];
+  for (int k = 0; k < assigned; ++k) {
+    const Target& t = targets[static_cast<std::size_t>(k)];
     if (t.ignore) continue;
     if (t.chain.empty()) {
       staged.emplace_back(&t, std::move(values[static_cast<std::size_t>(k)]));
@@ -1215,43 +1355,52 @@ void Interpreter::exec_assign(const Stmt& s) {
                  std::move(values[static_cast<std::size_t>(k)]));
     staged.emplace_back(&t, std::move(target));
   }
-  for (auto& [t, v] : staged) (*vars_)[t->name] = std::move(v);
+  std::vector<std::string> names;  // each once, as the statement first names it
+  for (auto& [t, v] : staged) {
+    (*vars_)[t->name] = std::move(v);
+    if (std::find(names.begin(), names.end(), t->name) == names.end()) names.push_back(t->name);
+  }
   if (s.print)
-    for (const auto& [t, v] : staged) show(t->name, (*vars_)[t->name]);
+    for (const std::string& name : names) show(name, (*vars_)[name]);
+  if (short_list)
+    fail("element number " + std::to_string(values.size() + 1) + " undefined in return list");
+}
+
+Interpreter::LoopValues Interpreter::loop_values(const Expr& e) {
+  LoopValues loop;
+  // for k = a:s:b takes one element at a time: 1:1e9 needs no 8 GB row.
+  if (e.kind == ExprKind::Range) {
+    const Value first = eval(*e.args[0]);
+    const Value second = eval(*e.args[1]);
+    loop.is_range = true;
+    loop.range = e.args.size() == 2
+                     ? range_of(first.numbers("colon"), Matrix::scalar(1.0),
+                                second.numbers("colon"), 9007199254740992.0)
+                     : range_of(first.numbers("colon"), second.numbers("colon"),
+                                eval(*e.args[2]).numbers("colon"), 9007199254740992.0);
+    loop.count = loop.range.count;
+    return loop;
+  }
+  loop.values = eval(e);
+  loop.count = loop.values.empty() ? 0 : loop.values.cols();
+  return loop;
+}
+
+Value Interpreter::LoopValues::at(std::size_t k) const {
+  if (is_range) return Value(Matrix::scalar(range.element(k)));
+  // Each column in turn (a cell's columns are cells, a struct array's elements structs).
+  if (values.is_array() && values.rows() == 1 && values.cols() == 1) return values;
+  const Subscript rows{true, Matrix()};
+  const Subscript col{false, Matrix::scalar(static_cast<double>(k + 1))};
+  return index_value(values, {rows, col});
 }
 
 Interpreter::Flow Interpreter::exec_for(const Stmt& s) {
-  // for k = a:s:b takes one element at a time: 1:1e9 needs no 8 GB row.
-  if (s.expr->kind == ExprKind::Range) {
-    const Expr& e = *s.expr;
-    const Value first = eval(*e.args[0]);
-    const Value second = eval(*e.args[1]);
-    const Range range = e.args.size() == 2
-                            ? range_of(first.numbers("colon"), Matrix::scalar(1.0),
-                                       second.numbers("colon"), 9007199254740992.0)
-                            : range_of(first.numbers("colon"), second.numbers("colon"),
-                                       eval(*e.args[2]).numbers("colon"), 9007199254740992.0);
-    for (std::size_t k = 0; k < range.count; ++k) {
-      check_interrupt();
-      (*vars_)[s.name] = Value(Matrix::scalar(range.element(k)));
-      const Flow f = exec_block(s.body);
-      if (f == Flow::Break) break;
-      if (f == Flow::Return) return f;
-    }
-    return Flow::Normal;
-  }
-  const Value values = eval(*s.expr);
-  const std::size_t m = values.rows(), n = values.empty() ? 0 : values.cols();
-  for (std::size_t j = 0; j < n; ++j) {
+  if (s.parallel && !inside_parfor_) return exec_parfor(s);
+  const LoopValues loop = loop_values(*s.expr);
+  for (std::size_t k = 0; k < loop.count; ++k) {
     check_interrupt();
-    // Each column in turn (a cell's columns are cells, a struct array's elements structs).
-    if (values.is_array() && m == 1 && n == 1) {
-      (*vars_)[s.name] = values;
-    } else {
-      const Subscript rows{true, Matrix()};
-      const Subscript col{false, Matrix::scalar(static_cast<double>(j + 1))};
-      (*vars_)[s.name] = index_value(values, {rows, col});
-    }
+    (*vars_)[s.name] = loop.at(k);
     const Flow f = exec_block(s.body);
     if (f == Flow::Break) break;
     if (f == Flow::Return) return f;
@@ -1302,17 +1451,10 @@ Interpreter::Flow Interpreter::exec_switch(const Stmt& s) {
 }
 
 Interpreter::Flow Interpreter::exec_try(const Stmt& s) {
-  const std::size_t ends = ends_.size();
-  Workspace* vars = vars_;
-  const Context context = context_;
-  const int depth = depth_;
+  // The calls and subscripts that the error unwound have put the caller's state back.
   try {
     return exec_block(s.body);
   } catch (const host::Error& e) {
-    ends_.resize(ends);
-    vars_ = vars;
-    context_ = context;
-    depth_ = depth;
     if (!s.name.empty()) (*vars_)[s.name] = error_value(e, line_);
   }
   return exec_block(s.clauses[0].second);
@@ -1323,10 +1465,10 @@ void Interpreter::exec_command(const Stmt& s) {
     fail("'" + s.name + "' is a variable: write " + s.name +
          "(...) to index it, or an operator "
          "with spaces on both sides");
-  if (!is_callable(s.name)) undefined(s.name);
+  if (!is_callable(s.name)) undefined(s.name, s.line, s.col);
   std::vector<Value> words;
   for (const std::string& w : s.words) words.emplace_back(Matrix::text(w));
-  std::vector<Value> values = call_values(s.name, 0, words, s.line, true);
+  std::vector<Value> values = call_values(s.name, 0, words, s.line, s.col);
   if (values.empty()) return;
   (*vars_)["ans"] = std::move(values[0]);
   if (s.print) show("ans", (*vars_)["ans"]);
@@ -1553,7 +1695,7 @@ void Interpreter::eval_chain(const Expr& e, std::vector<Value>& out, int nargout
     }
     static const std::vector<ExprPtr> none;
     std::vector<Value> r =
-        call(e.name, nargout, e.kind == ExprKind::Name ? none : e.args, 0, e.line);
+        call(e.name, nargout, e.kind == ExprKind::Name ? none : e.args, 0, e.line, e.col);
     for (Value& x : r) out.push_back(std::move(x));
     return;
   }
@@ -1750,7 +1892,7 @@ bool Interpreter::is_callable(const std::string& name) {
 
 std::vector<Value> Interpreter::call(const std::string& name, int nargout,
                                      const std::vector<ExprPtr>& args, std::size_t first, int line,
-                                     bool statement) {
+                                     int col) {
   std::vector<Value> values;
   values.reserve(args.size() - first);
   for (std::size_t k = first; k < args.size(); ++k) {
@@ -1763,15 +1905,15 @@ std::vector<Value> Interpreter::call(const std::string& name, int nargout,
       eval_into(a, values, 1);
     }
   }
-  return call_values(name, nargout, values, line, statement);
+  return call_values(name, nargout, values, line, col);
 }
 
 std::vector<Value> Interpreter::call_values(const std::string& name, int nargout,
-                                            std::vector<Value>& args, int line, bool) {
+                                            std::vector<Value>& args, int line, int col) {
   const Resolved r = resolve(name);
   switch (r.kind) {
     case Resolved::None:
-      undefined(name);
+      undefined(name, line, col);
     case Resolved::User:
       if (!r.function) {
         if (!args.empty() || nargout > 0)
@@ -1803,7 +1945,7 @@ std::vector<Value> Interpreter::call_values(const std::string& name, int nargout
 std::vector<Value> Interpreter::call_function(const std::string& name, int nargout,
                                               std::span<const Value> args) {
   std::vector<Value> copy(args.begin(), args.end());
-  return call_values(name, nargout, copy, line_, false);
+  return call_values(name, nargout, copy, line_, 0);
 }
 
 std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
@@ -1815,23 +1957,21 @@ std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
   return call_function(h.name, nargout, args);
 }
 
-namespace {
-
 // The state of the caller, put back when a call ends however it ends.
-struct CallScope {
-  int& depth;
-  std::unordered_map<std::string, Value>*& vars;
-  std::unordered_map<std::string, Value>* saved_vars;
-  int& line;
-  int saved_line;
-  ~CallScope() {
-    --depth;
-    vars = saved_vars;
-    line = saved_line;
-  }
-};
+Interpreter::CallScope::CallScope(Interpreter& in, Workspace& locals, Context context)
+    : in(in), vars(in.vars_), context(in.context_), line(in.line_), ends(in.ends_.size()) {
+  ++in.depth_;
+  in.vars_ = &locals;
+  in.context_ = context;
+}
 
-}  // namespace
+Interpreter::CallScope::~CallScope() {
+  --in.depth_;
+  in.vars_ = vars;
+  in.context_ = context;
+  in.line_ = line;
+  in.ends_.resize(ends);
+}
 
 void Interpreter::check_recursion() const {
   char here;
@@ -1868,22 +2008,9 @@ std::vector<Value> Interpreter::call_user(const FunctionDef& f, const CodeFile* 
 
   Workspace locals;
   bind_inputs(f.params, var_in, args, locals);
-  const Context saved_context = context_;
-  const std::size_t saved_ends = ends_.size();
-  ++depth_;
   {
-    CallScope scope{depth_, vars_, vars_, line_, line_};
-    vars_ = &locals;
-    context_ = {file, static_cast<int>(args.size()), nargout, true};
-    try {
-      exec_block(f.body);
-    } catch (...) {
-      context_ = saved_context;
-      ends_.resize(saved_ends);
-      throw;
-    }
-    context_ = saved_context;
-    ends_.resize(saved_ends);
+    const CallScope scope(*this, locals, {file, static_cast<int>(args.size()), nargout, true});
+    exec_block(f.body);
   }
   std::vector<Value> out;
   const std::size_t wanted = static_cast<std::size_t>(std::max(nargout, 1));
@@ -1921,24 +2048,9 @@ std::vector<Value> Interpreter::call_anonymous(const Value& handle, int nargout,
   Workspace locals;
   for (const auto& [name, v] : a.captured()) locals[name] = v;
   bind_inputs(def.params, var_in, args, locals);
-  const Context saved_context = context_;
-  const std::size_t saved_ends = ends_.size();
-  ++depth_;
   std::vector<Value> out;
-  {
-    CallScope scope{depth_, vars_, vars_, line_, line_};
-    vars_ = &locals;
-    context_ = {a.file(), static_cast<int>(args.size()), nargout, true};
-    try {
-      eval_into(*def.body, out, nargout);
-    } catch (...) {
-      context_ = saved_context;
-      ends_.resize(saved_ends);
-      throw;
-    }
-    context_ = saved_context;
-    ends_.resize(saved_ends);
-  }
+  const CallScope scope(*this, locals, {a.file(), static_cast<int>(args.size()), nargout, true});
+  eval_into(*def.body, out, nargout);
   return out;
 }
 

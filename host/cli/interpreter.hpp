@@ -32,6 +32,8 @@ struct ExitRequest {
   int status = 0;
 };
 
+struct ParforPlan;
+
 // A parsed .m file: a script, or a main function with its local functions.
 struct CodeFile {
   std::string path;
@@ -82,6 +84,11 @@ class Interpreter {
   void add_path(const std::string& dir);
   void set_toolbox_dir(std::string dir) { toolbox_ = std::move(dir); }
   std::vector<std::string> function_dirs() const;
+  // The worker processes a parfor runs its iterations on: 0 is one per core, 1 runs the loop in
+  // the session itself.
+  void set_workers(int n) { workers_ = n; }
+  int workers() const;
+
   // argv() of a script run as `psens FILE.m ARG...`.
   void set_argv(std::vector<std::string> args) { argv_ = std::move(args); }
   const std::vector<std::string>& argv() const { return argv_; }
@@ -97,6 +104,8 @@ class Interpreter {
   std::vector<Value> call_function(const std::string& name, int nargout,
                                    std::span<const Value> args);
   std::vector<Value> call_handle(const Value& handle, int nargout, std::span<const Value> args);
+  // A variable-free name that a call would find (a user function, a command or the host's).
+  bool is_callable(const std::string& name);
 
   host::Host& host() { return host_; }
   std::ostream& out() { return out_; }
@@ -122,6 +131,19 @@ class Interpreter {
     int nargin = 0, nargout = 0;
     bool in_function = false;
   };
+  // A call of the language's own: the callee's workspace and context for its lifetime; the
+  // caller's workspace, context, line and `end` stack come back however the call ends.
+  struct CallScope {
+    CallScope(Interpreter& in, Workspace& locals, Context context);
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    ~CallScope();
+    Interpreter& in;
+    Workspace* vars;
+    Context context;
+    int line;
+    std::size_t ends;
+  };
   // What a name that is no variable calls.
   struct Resolved {
     enum Kind { None, User, Session, Host } kind = None;
@@ -129,6 +151,18 @@ class Interpreter {
     std::shared_ptr<const CodeFile> file;
     Command command = nullptr;
   };
+
+  // The values a for loop gives its variable, one at a time (a range is never stored).
+  struct LoopValues {
+    bool is_range = false;
+    Range range;
+    Value values;
+    std::size_t count = 0;
+    Value at(std::size_t k) const;
+  };
+  // The record of one parfor iteration on a worker: each reduction statement's operands.
+  using ReductionLog = std::vector<std::pair<std::size_t, std::vector<Value>>>;
+  struct ParforWorker;
 
   // The recursion limit and the room left on the stack, checked before a call of the language.
   void check_recursion() const;
@@ -138,7 +172,25 @@ class Interpreter {
   Flow exec(const Stmt& s);
   void exec_expression(const Stmt& s);
   void exec_assign(const Stmt& s);
+  void exec_multi_assign(const Stmt& s);
+  // A target of [...] = that stands for several places (s.f of a struct array, c{1:3}): one
+  // target for each place, in order; the target itself when it stands for one.
+  std::vector<Target> places_of(const Target& t);
   Flow exec_for(const Stmt& s);
+  LoopValues loop_values(const Expr& e);
+  // parfor (parfor.cpp): the body's plan, then its iterations on workers or in the session.
+  Flow exec_parfor(const Stmt& s);
+  void parfor_in_session(const Stmt& s, const ParforPlan& plan, const LoopValues& loop);
+  void parfor_on_workers(const Stmt& s, const ParforPlan& plan, const LoopValues& loop,
+                         std::size_t workers);
+  // A worker's loop: chunks of iterations from `tasks`, their results to `results`.
+  [[noreturn]] void parfor_worker(int tasks, int results, const Stmt& s, const ParforPlan& plan,
+                                  const LoopValues& loop);
+  std::string parfor_iteration(const Stmt& s, const ParforPlan& plan, const LoopValues& loop,
+                               std::size_t j);
+  void parfor_apply(const ParforPlan& plan, std::string_view frame);
+  // In a parfor worker: a reduction statement's operands go to the log instead of being folded.
+  bool take_reduction(const Stmt& s);
   Flow exec_while(const Stmt& s);
   Flow exec_switch(const Stmt& s);
   Flow exec_try(const Stmt& s);
@@ -166,17 +218,17 @@ class Interpreter {
                     Value rhs);
 
   // Calls a function by name with the arguments of an expression.
+  // line and col: where the name stands in its text (0 when no text names it).
   std::vector<Value> call(const std::string& name, int nargout, const std::vector<ExprPtr>& args,
-                          std::size_t first, int line, bool statement = false);
+                          std::size_t first, int line, int col);
   std::vector<Value> call_values(const std::string& name, int nargout, std::vector<Value>& args,
-                                 int line, bool statement);
+                                 int line, int col);
   std::vector<Value> call_user(const FunctionDef& f, const CodeFile* file, int nargout,
                                std::span<const Value> args);
   std::vector<Value> call_anonymous(const Value& handle, int nargout, std::span<const Value> args);
-  bool is_callable(const std::string& name);
   Resolved resolve(const std::string& name);
   Resolved resolve_outside(const std::string& name);
-  [[noreturn]] void undefined(const std::string& name) const;
+  [[noreturn]] static void undefined(const std::string& name, int line, int col);
 
   void show(const std::string& name, const Value& value);
 
@@ -198,6 +250,10 @@ class Interpreter {
   Format format_ = Format::Short;
   int line_ = 0;
   volatile std::sig_atomic_t* interrupt_ = nullptr;
+  int workers_ = 0;
+  bool inside_parfor_ = false;  // a parfor within one runs as a for
+  const ParforPlan* parfor_plan_ = nullptr;
+  ReductionLog* reduction_log_ = nullptr;
   char* stack_top_ = nullptr;
   std::size_t stack_room_ = 0;
 };

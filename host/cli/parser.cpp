@@ -396,6 +396,7 @@ class Parser {
     advance();
     if (!is_op("=")) error_here("expected '='");
     advance();
+    s->listed = true;
     s->expr = expression();
     finish(*s);
     return s;
@@ -584,11 +585,10 @@ class Parser {
     advance();
     s->expr = expression();
     const bool parallel = keyword == "parfor";
-    // parfor (k = r, workers): the loop runs its iterations in the session, in order, as it
-    // does with one worker; the count is read and left.
+    s->parallel = parallel;
     if (parallel && parenthesized && cur_.kind == Tok::Comma) {
       advance();
-      expression();
+      s->workers = expression();
     }
     if (parenthesized) expect(Tok::RParen, "')'");
     ++loops_;

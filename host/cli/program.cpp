@@ -191,6 +191,12 @@ int run_program(int argc, char** argv) {
                  "refuse a matrix larger than SIZE (1G, 512M, ...; default: the memory the "
                  "machine has available)")
       ->type_name("SIZE");
+  int workers = 0;
+  app.add_option("--workers", workers,
+                 "run parfor loops on N worker processes (default: one per core; 1: in the "
+                 "session)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
   app.add_flag("-i,--interactive", interactive,
                "read statements as at the prompt even from a pipe (an error does not end the run)");
   // Everything after the script's name is the script's own (argv()).
@@ -264,6 +270,7 @@ int run_program(int argc, char** argv) {
   Interpreter& interp = session.interpreter();
   interp.set_interrupt_flag(&g_interrupted);
   interp.set_toolbox_dir(toolbox_dir());
+  interp.set_workers(workers);
   for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
     std::error_code ec;
     interp.add_path(std::filesystem::absolute(*it, ec).lexically_normal().string());

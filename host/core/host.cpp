@@ -94,29 +94,27 @@ Arena::~Arena() {
   for (mxArray* a : more_) delete a;
 }
 
-mxArray* Arena::make(Matrix&& value, bool input) {
+mxArray* Arena::place(Matrix&& value, const Matrix* shown, bool input) {
+  constexpr std::uint32_t full = ~std::uint32_t{0} >> (32 - kInline);
+  if (used_ != full) {
+    const int slot = std::countr_one(used_);
+    used_ |= std::uint32_t{1} << slot;
+    return new (room_ + static_cast<std::size_t>(slot) * sizeof(mxArray))
+        mxArray{std::move(value), shown, this, slot, input};
+  }
   try {
-    mxArray* a = nullptr;
-    int slot = 0;
-    if (used_ != ~std::uint32_t{0} >> (32 - kInline)) {
-      slot = std::countr_one(used_);
-      a = new (room_ + static_cast<std::size_t>(slot) * sizeof(mxArray)) mxArray{};
-      used_ |= std::uint32_t{1} << slot;
-    } else {
-      more_.reserve(more_.size() + 1);
-      a = new mxArray{};
-      slot = kInline + static_cast<int>(more_.size());
-      more_.push_back(a);
-    }
-    a->value = std::move(value);
-    a->arena = this;
-    a->slot = slot;
-    a->input = input;
-    return a;
+    more_.reserve(more_.size() + 1);
+    const int slot = kInline + static_cast<int>(more_.size());
+    more_.push_back(new mxArray{std::move(value), shown, this, slot, input});
+    return more_.back();
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
 }
+
+mxArray* Arena::make(Matrix&& value) { return place(std::move(value), nullptr, false); }
+
+mxArray* Arena::make_input(const Matrix& value) { return place(Matrix(), &value, true); }
 
 void Arena::destroy(mxArray* a) noexcept {
   if (a->slot < kInline) {
@@ -131,10 +129,10 @@ void Arena::destroy(mxArray* a) noexcept {
   delete a;
 }
 
-mxArray* make_array(Matrix value) {
+mxArray* make_array(Matrix&& value) {
   if (Arena* arena = Arena::current()) return arena->make(std::move(value));
   try {
-    return new mxArray{std::move(value)};
+    return new mxArray{std::move(value), nullptr, nullptr, 0, false};
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
@@ -211,6 +209,19 @@ void Host::add_builtin(std::string name, ValueBuiltin fn, Group group, std::stri
   f->info = {name, group, std::move(help)};
   f->value_builtin = fn;
   table_[std::move(name)] = std::move(f);
+}
+
+std::size_t Host::NameHash::operator()(std::string_view s) const noexcept {
+  const std::size_t n = s.size();
+  std::uint64_t head = 0, tail = 0;
+  if (n >= 8) {
+    std::memcpy(&head, s.data(), 8);
+    std::memcpy(&tail, s.data() + n - 8, 8);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) head = head << 8 | static_cast<unsigned char>(s[k]);
+  }
+  const std::uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ ((tail + n) * 0xC2B2AE3D27D4EB4Fu);
+  return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 Host::Function* Host::find(std::string_view name) {
@@ -323,6 +334,8 @@ struct Host::Frame {
 Host::Function& Host::function_of(std::string_view name) {
   Function* f = find(name);
   if (f == nullptr) undefined(name);
+  if (!refused_reason_.empty() && f->info.group == refused_group_)
+    fail(std::string(name) + ": " + refused_reason_);
   return *f;
 }
 
@@ -401,9 +414,9 @@ int Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Val
 
 int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs,
                      const Matrix* const in[]) {
-  // The plug-in gets copies: what it does to its inputs stays in this call.
+  // The plug-in reads the caller's values; what it does to its inputs stays in this call.
   mxArray* prhs[kMaxArgs];
-  for (int k = 0; k < nrhs; ++k) prhs[k] = arena.make(Matrix(*in[k]), true);
+  for (int k = 0; k < nrhs; ++k) prhs[k] = arena.make_input(*in[k]);
   const int slots = nlhs > 0 ? nlhs : 1;
   mxArray* plhs[kMaxArgs];
   for (int k = 0; k < slots; ++k) plhs[k] = nullptr;
@@ -432,9 +445,9 @@ int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs
     if (same < k)
       out[k] = out[same];
     else if (a->arena == &arena && !a->input)
-      out[k] = std::move(a->value);  // made by this call, which ends now
+      out[k] = std::move(a->own);  // made by this call, which ends now
     else
-      out[k] = a->value;  // an input handed back, or an array this call does not own
+      out[k] = a->value();  // an input handed back, or an array this call does not own
   }
   for (int k = produced; k < slots; ++k) out[k] = Matrix();
   return produced;

@@ -1325,7 +1325,37 @@ void clock_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
 
 }  // namespace
 
+// The tests answer with logicals, so that x(isnan(x)) picks elements rather than indexing x(1)
+// and x(0).
+template <Name F, Builtin Test>
+void logical_answer(Host& host, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+  std::vector<Matrix> args;
+  for (int k = 0; k < nrhs; ++k) args.push_back(in[k]->numbers(F.text));
+  std::vector<const Matrix*> ptrs;
+  for (const Matrix& m : args) ptrs.push_back(&m);
+  Matrix r;
+  Test(host, nlhs, &r, nrhs, ptrs.data());
+  out[0] = Value::logical(std::move(r));
+}
+
 void add_number_builtins(Host& host) {
+  static const ValueBuiltinEntry tests[] = {
+      {"isnan", logical_answer<"isnan", unary<"isnan", nan_test>>,
+       "tf = isnan(x)  true where an element is NaN"},
+      {"isinf", logical_answer<"isinf", unary<"isinf", inf_test>>,
+       "tf = isinf(x)  true where an element is Inf or -Inf"},
+      {"isfinite", logical_answer<"isfinite", unary<"isfinite", finite_test>>,
+       "tf = isfinite(x)  true where an element is neither Inf nor NaN"},
+      {"isreal", logical_answer<"isreal", test_of<"isreal", real_test>>,
+       "tf = isreal(x)  true when x has no imaginary part"},
+      {"iscomplex", logical_answer<"iscomplex", test_of<"iscomplex", complex_test>>,
+       "tf = iscomplex(x)  true when x holds complex numbers"},
+      {"isscalar", logical_answer<"isscalar", test_of<"isscalar", scalar_test>>,
+       "tf = isscalar(x)  true when x is 1-by-1"},
+      {"isvector", logical_answer<"isvector", test_of<"isvector", vector_test>>,
+       "tf = isvector(x)  true when x is 1-by-n or n-by-1 with n >= 1"},
+  };
+  add_builtins(host, Group::Numbers, tests);
   static const BuiltinEntry entries[] = {
       {"max", extremum<true>,
        "m = max(x)  the largest element of a vector, of each column of a matrix (NaN skipped)\n"
@@ -1376,16 +1406,6 @@ void add_number_builtins(Host& host) {
       {"angle", unary<"angle", angle_of>, "a = angle(z)  argument of each element, in radians"},
       {"conj", unary<"conj", conj_of>, "c = conj(z)  complex conjugate"},
       {"ndims", ndims, "n = ndims(x)  number of dimensions (2)"},
-      {"isreal", test_of<"isreal", real_test>, "tf = isreal(x)  1 when x has no imaginary part"},
-      {"iscomplex", test_of<"iscomplex", complex_test>,
-       "tf = iscomplex(x)  1 when x holds complex numbers"},
-      {"isnan", unary<"isnan", nan_test>, "tf = isnan(x)  1 where an element is NaN"},
-      {"isinf", unary<"isinf", inf_test>, "tf = isinf(x)  1 where an element is Inf or -Inf"},
-      {"isfinite", unary<"isfinite", finite_test>,
-       "tf = isfinite(x)  1 where an element is neither Inf nor NaN"},
-      {"isscalar", test_of<"isscalar", scalar_test>, "tf = isscalar(x)  1 when x is 1-by-1"},
-      {"isvector", test_of<"isvector", vector_test>,
-       "tf = isvector(x)  1 when x is 1-by-n or n-by-1 with n >= 1"},
       {"nnz", nnz, "n = nnz(x)  number of elements that are not zero"},
       {"find", find,
        "k = find(x), find(x, n)  linear indices of the elements that are not zero\n"
