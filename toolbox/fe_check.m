@@ -28,6 +28,9 @@ function r = fe_check (choice, in, varargin)
     error ('fe_check: needs a choice and a design vector in');
   end
   check_inputs (choice, in, varargin);
+  if ~ exist ('fe_strain')
+    error ('fe_check: needs fe_strain, the finite-element built-in of psens, which this host lacks');
+  end
 
   [s, m] = design_summary (choice, in);
   x = linspace (0, m.a / 2, 51);
