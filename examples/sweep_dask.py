@@ -5,11 +5,14 @@
     examples/sweep_dask.py --scheduler tcp://HOST:8786 --out sweep.csv
 
 Every worker process has its own psens host, so the designs are computed independently; the
-results are the same bits as a plain loop in one process (sweep_serial).
+results are the same bits as a plain loop in one process (sweep_serial), each as a complex
+number (a real one with a zero imaginary part).
 """
 import argparse
 import csv
 import itertools
+
+import numpy
 
 # The large-deflection theories solve a cubic, so their Vout is complex (with a zero imaginary
 # part for a real design): both parts are written.
@@ -35,6 +38,11 @@ def evaluate(chunk):
     return [psens.bridge_signal(*d) for d in chunk]
 
 
+def evaluate_array(chunk):
+    # One array of results a task: Dask sends a list element by element, each its own pickle.
+    return numpy.array(evaluate(chunk), dtype=complex)
+
+
 def sweep_serial(ds):
     return evaluate(ds)
 
@@ -45,8 +53,11 @@ def chunks_of(ds, n):
 
 
 def sweep_dask(client, ds, chunks=100):
-    futures = client.map(evaluate, chunks_of(ds, chunks), pure=False)
-    return [v for part in client.gather(futures) for v in part]
+    # Each task's designs go as one array: Dask searches the lists and tuples of a task's
+    # arguments for the keys of other tasks, which over 100,000 numbers took 0.1-0.2 s.
+    parts = [numpy.array(c) for c in chunks_of(ds, chunks)]
+    futures = client.map(evaluate_array, parts, pure=False)
+    return [v for part in client.gather(futures) for v in part.tolist()]
 
 
 def write_csv(path, ds, values):
@@ -59,13 +70,16 @@ def write_csv(path, ds, values):
 
 
 def local_cluster(workers):
+    import dask
     from dask.distributed import LocalCluster
 
     # Everything the cluster listens on (scheduler, workers, nannies and their HTTP servers)
-    # stays on the loopback interface.
-    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                        host="127.0.0.1", dashboard_address="127.0.0.1:0",
-                        worker_dashboard_address="127.0.0.1:0")
+    # stays on the loopback interface. The workers' statistical profiler, which samples every
+    # thread's stack a hundred times a second, is off: it took a tenth of their CPU time.
+    with dask.config.set({"distributed.worker.profile.enabled": False}):
+        return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                            host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                            worker_dashboard_address="127.0.0.1:0")
 
 
 def main():

@@ -50,6 +50,10 @@ struct ComplexOperand {
   cplx operator[](std::size_t k) const { return {re[k * step], im[k * im_step]}; }
 };
 
+template <class RealOp, class ComplexOp>
+[[gnu::noinline]] Matrix elementwise_rows(const char* op, const Matrix& a, const Matrix& b,
+                                          RealOp real_op, ComplexOp complex_op);
+
 // Applies a scalar operation over the element-wise result size, in the real form when both
 // operands are real and in the complex form otherwise.
 template <class RealOp, class ComplexOp>
@@ -60,6 +64,14 @@ Matrix elementwise(const char* op, const Matrix& a, const Matrix& b, RealOp real
     if (!a.is_complex() && !b.is_complex()) return Matrix::scalar(real_op(a.real(0), b.real(0)));
     return Matrix::scalar(complex_op(a.at(0), b.at(0)));
   }
+  return elementwise_rows(op, a, b, real_op, complex_op);
+}
+
+// The general loop, out of line: the registers and stack it needs then cost nothing to the
+// 1-by-1 case above, which most operations of a body are.
+template <class RealOp, class ComplexOp>
+Matrix elementwise_rows(const char* op, const Matrix& a, const Matrix& b, RealOp real_op,
+                        ComplexOp complex_op) {
   std::size_t m, n;
   result_size(op, a, b, m, n);
   const std::size_t count = m * n;

@@ -4,7 +4,8 @@
   1. one disk_linear_field call from Python against the same call through the host library from
      C++ (psens_python_bench, Google Benchmark, medians of three repetitions);
   2. the 10,000-design bridge_signal sweep of examples/sweep_dask.py in one process against the
-     same sweep on a local Dask cluster of 4 worker processes (cluster started and warmed first).
+     same sweep on a local Dask cluster of 4 worker processes, once with the cluster's start-up
+     and first run (the workers load psens and the plug-ins then) and once on the running one.
 
 Usage: bench/python/ratios.py BUILD_DIR     (e.g. build-release)
 Read the ratios, not the times: the machine is shared and noisy.
@@ -35,31 +36,47 @@ def call_ratio():
 
 
 def sweep_ratio(workers=4):
-    from dask.distributed import Client
+    """The sweep in one process and on a local cluster, timed with the cluster's start-up and
+    without it; also what the tasks took inside the workers (Dask's task stream)."""
+    from dask.distributed import Client, get_task_stream
 
     ds = sweep_dask.designs()
     t = time.perf_counter()
     serial = sweep_dask.sweep_serial(ds)
     one = time.perf_counter() - t
+    t = time.perf_counter()
     with sweep_dask.local_cluster(workers) as cluster, Client(cluster) as client:
-        client.run(lambda: __import__("psens") and None)  # every worker has loaded the module
-        sweep_dask.sweep_dask(client, ds[:400], 8)
-        t = time.perf_counter()
-        spread = sweep_dask.sweep_dask(client, ds)
-        many = time.perf_counter() - t
-    assert spread == serial, "the cluster's results differ from the plain loop"
-    return one, many
+        up = time.perf_counter() - t
+        first = sweep_dask.sweep_dask(client, ds)  # the workers load psens and the plug-ins here
+        cold = time.perf_counter() - t
+        with get_task_stream(client) as stream:
+            t = time.perf_counter()
+            spread = sweep_dask.sweep_dask(client, ds)
+            many = time.perf_counter() - t
+    assert first == serial and spread == serial, "the cluster's results differ from the plain loop"
+    busy = sum(s["stop"] - s["start"] for task in stream.data for s in task["startstops"]
+               if s["action"] == "compute")
+    return {"one": one, "up": up, "cold": cold, "many": many, "busy": busy,
+            "tasks": len(stream.data), "share": busy / (workers * many)}
 
 
 def main():
     cxx, py = call_ratio()
-    one, many = sweep_ratio()
+    s = sweep_ratio()
+    one = s["one"]
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
+    print()
     print("| measure | time | ratio |")
     print("|---|---|---|")
     print(f"| disk_linear_field from C++ (host library) | {cxx:.0f} ns | 1 |")
     print(f"| disk_linear_field from Python | {py:.0f} ns | {py / cxx:.2f}x the C++ call |")
     print(f"| 10,000-design sweep, one process | {one:.2f} s | 1 |")
-    print(f"| the same sweep, Dask, 4 local workers | {many:.2f} s | {one / many:.2f}x faster |")
+    print(f"| the same sweep, Dask, 4 local workers (running) | {s['many']:.2f} s "
+          f"| {one / s['many']:.2f}x faster |")
+    print(f"| the same, starting the cluster first ({s['up']:.2f} s) | {s['cold']:.2f} s "
+          f"| {one / s['cold']:.2f}x faster |")
+    print(f"| its {s['tasks']} tasks inside the workers, added up | {s['busy']:.2f} s "
+          f"| {s['busy'] / one:.2f}x the one process; the workers busy {s['share']:.0%} of it |")
 
 
 # The workers start as fresh interpreters that import this file: only the main one measures.

@@ -137,6 +137,7 @@ struct Stmt {
   ExprPtr workers;                 // For: the largest number of workers of parfor (k = r, n)
   std::vector<std::string> words;  // Command: its words
   bool compound = false;           // Assign: x += e and friends (op is the operator)
+  bool listed = false;             // Assign: the targets stand between brackets ([s.f] = ...)
   Op op = Op::Add;
   std::shared_ptr<const FunctionDef> function;  // Function
 

@@ -104,6 +104,8 @@ class Interpreter {
   std::vector<Value> call_function(const std::string& name, int nargout,
                                    std::span<const Value> args);
   std::vector<Value> call_handle(const Value& handle, int nargout, std::span<const Value> args);
+  // A variable-free name that a call would find (a user function, a command or the host's).
+  bool is_callable(const std::string& name);
 
   host::Host& host() { return host_; }
   std::ostream& out() { return out_; }
@@ -170,6 +172,10 @@ class Interpreter {
   Flow exec(const Stmt& s);
   void exec_expression(const Stmt& s);
   void exec_assign(const Stmt& s);
+  void exec_multi_assign(const Stmt& s);
+  // A target of [...] = that stands for several places (s.f of a struct array, c{1:3}): one
+  // target for each place, in order; the target itself when it stands for one.
+  std::vector<Target> places_of(const Target& t);
   Flow exec_for(const Stmt& s);
   LoopValues loop_values(const Expr& e);
   // parfor (parfor.cpp): the body's plan, then its iterations on workers or in the session.
@@ -212,17 +218,17 @@ class Interpreter {
                     Value rhs);
 
   // Calls a function by name with the arguments of an expression.
+  // line and col: where the name stands in its text (0 when no text names it).
   std::vector<Value> call(const std::string& name, int nargout, const std::vector<ExprPtr>& args,
-                          std::size_t first, int line, bool statement = false);
+                          std::size_t first, int line, int col);
   std::vector<Value> call_values(const std::string& name, int nargout, std::vector<Value>& args,
-                                 int line, bool statement);
+                                 int line, int col);
   std::vector<Value> call_user(const FunctionDef& f, const CodeFile* file, int nargout,
                                std::span<const Value> args);
   std::vector<Value> call_anonymous(const Value& handle, int nargout, std::span<const Value> args);
-  bool is_callable(const std::string& name);
   Resolved resolve(const std::string& name);
   Resolved resolve_outside(const std::string& name);
-  [[noreturn]] void undefined(const std::string& name) const;
+  [[noreturn]] static void undefined(const std::string& name, int line, int col);
 
   void show(const std::string& name, const Value& value);
 
@@ -257,6 +263,7 @@ struct CommandEntry {
   std::string_view name;
   Interpreter::Command fn;
   const char* help;
+  host::Group group = host::Group::Builtins;  // where `help` lists it
 };
 std::span<const CommandEntry> commands();
 

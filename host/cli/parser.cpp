@@ -396,6 +396,7 @@ class Parser {
     advance();
     if (!is_op("=")) error_here("expected '='");
     advance();
+    s->listed = true;
     s->expr = expression();
     finish(*s);
     return s;

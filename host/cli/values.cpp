@@ -253,6 +253,15 @@ void assign_index(Matrix& a, const std::vector<Subscript>& subs, const Matrix& v
   if (target != &a) a = std::move(grown);
 }
 
+namespace {
+
+[[noreturn]] void deletion_out_of_bound(const char* place, std::size_t at, std::size_t bound) {
+  fail(std::string(place) + " = []: index out of bounds: value " + std::to_string(at) +
+       " out of bound " + std::to_string(bound));
+}
+
+}  // namespace
+
 void delete_elements(Matrix& a, const std::vector<Subscript>& subs) {
   check_subscript_count(subs);
   if (subs.empty()) fail("A deletion needs a subscript.");
@@ -266,7 +275,7 @@ void delete_elements(Matrix& a, const std::vector<Subscript>& subs) {
   };
   if (subs.size() == 1) {
     const Positions p = positions_of(subs[0], a.numel());
-    if (p.largest > a.numel()) fail(kIndexExceeds);
+    if (p.largest > a.numel()) deletion_out_of_bound("A(I)", p.largest, a.numel());
     if (subs[0].colon) {
       Matrix r(0, 0, a.is_complex());
       r.set_text(a.is_text());
@@ -284,10 +293,11 @@ void delete_elements(Matrix& a, const std::vector<Subscript>& subs) {
   }
   const Positions rows = positions_of(subs[0], a.rows());
   const Positions cols = positions_of(subs[1], a.cols());
-  if (rows.largest > a.rows() || cols.largest > a.cols()) fail(kIndexExceeds);
+  if (rows.largest > a.rows()) deletion_out_of_bound("A(..,I,..)", rows.largest, a.rows());
+  if (cols.largest > a.cols()) deletion_out_of_bound("A(..,I,..)", cols.largest, a.cols());
   const bool all_rows = subs[0].colon || kept(rows, a.rows()).empty();
   const bool all_cols = subs[1].colon || kept(cols, a.cols()).empty();
-  if (!all_rows && !all_cols) fail("A null assignment can have only one non-colon index.");
+  if (!all_rows && !all_cols) fail("a null assignment can only have one non-colon index");
   const std::vector<std::size_t> keep_rows =
       all_rows ? (all_cols ? std::vector<std::size_t>{} : positions_of({true, {}}, a.rows()).at)
                : kept(rows, a.rows());

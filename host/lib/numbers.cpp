@@ -444,6 +444,49 @@ PSENS_UNARY(isfinite_fn, "isfinite", each_real(x, [](cplx z) {
             }))
 #undef PSENS_UNARY
 
+// The circular functions Octave has beside sin and cos: real for a real x inside the real domain
+// (asin and acos: [-1, 1]), complex otherwise.
+struct Tan {
+  static constexpr const char* name = "tan";
+  static double real(double v) { return std::tan(v); }
+  static cplx complex(cplx z) { return std::tan(z); }
+  static bool inside(double) { return true; }
+};
+struct Atan {
+  static constexpr const char* name = "atan";
+  static double real(double v) { return std::atan(v); }
+  static cplx complex(cplx z) { return std::atan(z); }
+  static bool inside(double) { return true; }
+};
+// On the cuts beyond -1 and 1 Octave takes asin as odd and acos as pi/2 - asin: the side of the
+// cut is set by the real part's sign, whatever the sign of a zero imaginary part.
+cplx off_cut(cplx z) { return z.imag() == 0 ? cplx(z.real(), z.real() > 1 ? -0.0 : 0.0) : z; }
+
+struct Asin {
+  static constexpr const char* name = "asin";
+  static double real(double v) { return std::asin(v); }
+  static cplx complex(cplx z) { return std::asin(off_cut(z)); }
+  static bool inside(double v) { return !(std::fabs(v) > 1); }
+};
+struct Acos {
+  static constexpr const char* name = "acos";
+  static double real(double v) { return std::acos(v); }
+  static cplx complex(cplx z) { return std::acos(off_cut(z)); }
+  static bool inside(double v) { return !(std::fabs(v) > 1); }
+};
+
+template <class F>
+void circular(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  const char* name = F::name;
+  arity(name, nrhs, 1, 1, nlhs, 1);
+  require_numeric(name, *in[0]);
+  const Matrix& x = *in[0];
+  bool real = !x.is_complex();
+  for (std::size_t k = 0; real && k < x.numel(); ++k) real = F::inside(x.real(k));
+  out[0] = real ? each_real(x, [](cplx z) { return F::real(z.real()); })
+                : each(x, [](cplx z) { return F::complex(z); });
+}
+
 // Two arrays of one size, or a scalar and an array, element by element.
 template <class F>
 Matrix binary(const char* name, const Matrix& x, const Matrix& y, F f) {
@@ -507,6 +550,13 @@ void hypot_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
   Matrix x = each_real(*in[0], [](cplx z) { return std::abs(z); });
   Matrix y = each_real(*in[1], [](cplx z) { return std::abs(z); });
   out[0] = binary("hypot", x, y, [](double a, double b) { return std::hypot(a, b); });
+}
+
+void atan2_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity("atan2", nrhs, 2, 2, nlhs, 1);
+  require_real("atan2", *in[0]);
+  require_real("atan2", *in[1]);
+  out[0] = binary("atan2", *in[0], *in[1], [](double y, double x) { return std::atan2(y, x); });
 }
 
 void power_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
@@ -889,6 +939,8 @@ void det(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
 
 std::vector<double> singular_values(const Matrix& x) {
   std::vector<double> s;
+  // Eigen's SVD of a matrix without rows or columns reads past its storage.
+  if (x.empty()) return s;
   if (x.is_complex()) {
     const Eigen::JacobiSVD<ComplexMatrix> svd(to_eigen<ComplexMatrix>(x));
     for (Eigen::Index k = 0; k < svd.singularValues().size(); ++k)
@@ -996,14 +1048,20 @@ void kron(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   require_numeric("kron", a);
   require_numeric("kron", b);
   const std::size_t m = a.rows() * b.rows(), n = a.cols() * b.cols();
-  std::vector<cplx> r(m * n);
+  // Straight into the result, whose size the memory ceiling checks first.
+  const bool complex = a.is_complex() || b.is_complex();
+  Matrix r(m, n, complex);
   for (std::size_t ja = 0; ja < a.cols(); ++ja)
     for (std::size_t ia = 0; ia < a.rows(); ++ia)
       for (std::size_t jb = 0; jb < b.cols(); ++jb)
-        for (std::size_t ib = 0; ib < b.rows(); ++ib)
-          r[(ia * b.rows() + ib) + (ja * b.cols() + jb) * m] =
-              a.at(ia + ja * a.rows()) * b.at(ib + jb * b.rows());
-  out[0] = from(m, n, r, a.is_complex() || b.is_complex());
+        for (std::size_t ib = 0; ib < b.rows(); ++ib) {
+          const std::size_t k = (ia * b.rows() + ib) + (ja * b.cols() + jb) * m;
+          const cplx v = a.at(ia + ja * a.rows()) * b.at(ib + jb * b.rows());
+          r.re()[k] = v.real();
+          if (complex) r.im()[k] = v.imag();
+        }
+  r.drop_zero_imag();
+  out[0] = std::move(r);
 }
 
 // ---- interpolation, polynomials, integrals ------------------------------------------------------
@@ -1311,7 +1369,29 @@ void clock_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
 
 }  // namespace
 
+// The element tests answer with logicals, so that x(isnan(x)) picks elements rather than
+// indexing x(1) and x(0).
+constexpr char kIsnan[] = "isnan", kIsinf[] = "isinf", kIsfinite[] = "isfinite";
+template <Builtin Test, const char* Name>
+void element_test(Host& host, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+  std::vector<Matrix> args;
+  for (int k = 0; k < nrhs; ++k) args.push_back(in[k]->numbers(Name));
+  std::vector<const Matrix*> ptrs;
+  for (const Matrix& m : args) ptrs.push_back(&m);
+  Matrix r;
+  Test(host, nlhs, &r, nrhs, ptrs.data());
+  out[0] = Value::logical(std::move(r));
+}
+
 void add_number_builtins(Host& host) {
+  static const ValueBuiltinEntry tests[] = {
+      {"isnan", element_test<isnan_fn, kIsnan>, "tf = isnan(x)  true where an element is NaN"},
+      {"isinf", element_test<isinf_fn, kIsinf>,
+       "tf = isinf(x)  true where an element is Inf or -Inf"},
+      {"isfinite", element_test<isfinite_fn, kIsfinite>,
+       "tf = isfinite(x)  true where an element is neither Inf nor NaN"},
+  };
+  add_builtins(host, Group::Numbers, tests);
   static const BuiltinEntry entries[] = {
       {"max", extremum<true>,
        "m = max(x)  the largest element of a vector, of each column of a matrix (NaN skipped)\n"
@@ -1345,13 +1425,15 @@ void add_number_builtins(Host& host) {
       {"sign", sign_fn, "s = sign(x)  -1, 0 or 1 (z./abs(z) for complex z)"},
       {"hypot", hypot_fn, "h = hypot(a, b)  sqrt(a.^2 + b.^2) without overflow"},
       {"power", power_fn, "z = power(x, y)  x .^ y"},
+      {"tan", circular<Tan>, "y = tan(x)  tangent of each element (radians); complex-aware"},
+      {"atan", circular<Atan>, "y = atan(x)  arctangent of each element, in (-pi/2, pi/2)"},
+      {"asin", circular<Asin>, "y = asin(x)  arcsine of each element; complex outside [-1, 1]"},
+      {"acos", circular<Acos>, "y = acos(x)  arccosine of each element; complex outside [-1, 1]"},
+      {"atan2", atan2_fn, "a = atan2(y, x)  the angle of the point (x, y), in (-pi, pi]"},
       {"angle", angle_fn, "a = angle(z)  argument of each element, in radians"},
       {"conj", conj_fn, "c = conj(z)  complex conjugate"},
       {"ndims", ndims, "n = ndims(x)  number of dimensions (2)"},
       {"isreal", isreal, "tf = isreal(x)  1 when x has no imaginary part"},
-      {"isnan", isnan_fn, "tf = isnan(x)  1 where an element is NaN"},
-      {"isinf", isinf_fn, "tf = isinf(x)  1 where an element is Inf or -Inf"},
-      {"isfinite", isfinite_fn, "tf = isfinite(x)  1 where an element is neither Inf nor NaN"},
       {"isscalar", isscalar, "tf = isscalar(x)  1 when x is 1-by-1"},
       {"isvector", isvector, "tf = isvector(x)  1 when x is 1-by-n or n-by-1 with n >= 1"},
       {"nnz", nnz, "n = nnz(x)  number of elements that are not zero"},
