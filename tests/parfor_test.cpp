@@ -163,7 +163,7 @@ TEST(Parfor, AnErrorInAnIterationEndsTheLoopAfterTheOnesBeforeIt) {
       {"if k == 5, plot(1:k); end",
        "plot: graphics cannot run inside parfor (a worker's figures are never shown)"},
       {"if k == 5, v(k) = undefined_thing(k); end",
-       "Undefined function or variable 'undefined_thing'."},
+       "'undefined_thing' undefined near line 1, column 35"},
   };
   for (const Row& r : rows) {
     std::string shown;
