@@ -51,6 +51,7 @@ def sweep_ratio(workers=4, rounds=3):
         one.append(time.perf_counter() - t)
         return values
 
+    sweep_dask.sweep_serial(ds[:400])  # this process loads psens and the plug-ins here
     plain = serial()
     t = time.perf_counter()
     with sweep_dask.local_cluster(workers) as cluster, Client(cluster) as client:
