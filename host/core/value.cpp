@@ -4,10 +4,28 @@
 #include <utility>
 
 #include "host/core/host.hpp"
+#include "runtime/error.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens::host {
 
-CellArray::CellArray(std::size_t rows, std::size_t cols) : m(rows), n(cols), items(rows * cols) {}
+namespace {
+
+// Items of a rows-by-cols cell, or the out-of-memory error when they could not be held: refused
+// before any storage is asked for, as a matrix is.
+std::size_t cell_items(std::size_t rows, std::size_t cols) {
+  std::size_t count, bytes;
+  const std::size_t ceiling = allocation_ceiling();
+  if (__builtin_mul_overflow(rows, cols, &count) ||
+      __builtin_mul_overflow(count, sizeof(Value), &bytes) || (ceiling != 0 && bytes > ceiling))
+    fail(kOutOfMemory);
+  return count;
+}
+
+}  // namespace
+
+CellArray::CellArray(std::size_t rows, std::size_t cols)
+    : m(rows), n(cols), items(cell_items(rows, cols)) {}
 
 std::ptrdiff_t StructArray::field(const std::string& name) const {
   auto it = std::find(fields.begin(), fields.end(), name);
