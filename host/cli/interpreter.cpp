@@ -1044,6 +1044,7 @@ void Interpreter::run(const Block& program) {
     found_.clear();
     files_.clear();
     resolved_.clear();
+    private_found_.clear();
     char here;
     stack_top_ = &here;
     stack_room_ = stack_room();  // reads the process's memory map: once per entry, not per call
@@ -1129,10 +1130,17 @@ void Interpreter::run_script(const std::string& path) {
   }
   if (depth_ >= kMaxRecursion) fail("max_recursion_depth exceeded");
   ++depth_;
+  // The script's own folder is where its private functions are found.
   struct Leave {
     int& depth;
-    ~Leave() { --depth; }
-  } leave{depth_};
+    const CodeFile*& running;
+    const CodeFile* caller;
+    ~Leave() {
+      --depth;
+      running = caller;
+    }
+  } leave{depth_, context_.file, context_.file};
+  context_.file = file.get();
   exec_block(file->program);
 }
 
@@ -1947,6 +1955,25 @@ std::vector<Subscript> Interpreter::subscripts(const Value& value, const std::ve
 // ---- calls
 // ---------------------------------------------------------------------------------------
 
+// DIR/private/NAME.m, seen by the code of DIR (the running file's folder, or the folder of the
+// script psens runs) and by the other files of DIR/private.
+std::optional<std::string> Interpreter::private_function_file(const std::string& name) {
+  auto& known = private_found_[context_.file];
+  if (auto it = known.find(name); it != known.end()) return it->second;
+  std::optional<std::string> found;
+  const std::filesystem::path code = context_.file != nullptr ? context_.file->path : script_;
+  if (!code.empty()) {
+    const std::filesystem::path dir = code.parent_path();
+    const std::filesystem::path own = dir.filename() == "private" ? dir : dir / "private";
+    std::error_code ec;
+    const std::filesystem::path file = own / (name + ".m");
+    if (name.find('/') == std::string::npos && std::filesystem::is_regular_file(file, ec))
+      found = std::filesystem::absolute(file, ec).lexically_normal().string();
+  }
+  known.emplace(name, found);
+  return found;
+}
+
 Interpreter::Resolved Interpreter::resolve(const std::string& name) {
   if (context_.file != nullptr)
     if (auto f = context_.file->local(name)) {
@@ -1955,6 +1982,14 @@ Interpreter::Resolved Interpreter::resolve(const std::string& name) {
       r.function = std::move(f);
       for (const auto& [path, file] : files_)
         if (file.get() == context_.file) r.file = file;
+      return r;
+    }
+  if (context_.file != nullptr || !script_.empty())
+    if (const auto path = private_function_file(name)) {
+      Resolved r;
+      r.kind = Resolved::User;
+      r.file = load_file(*path);
+      if (!r.file->is_script()) r.function = r.file->functions[0];
       return r;
     }
   // What a name reaches outside a file's own functions changes only with the path, a new
