@@ -631,20 +631,33 @@ Args cmd_eval(Interpreter& in, int, Args& args) {
   return {};
 }
 
+// exist(name), exist(name, type): 1 a variable, 2 a file (NAME.m on the path, or any file), 3 a
+// plug-in (Octave's MEX file), 5 a built-in, 7 a folder; type keeps to 'var', 'builtin', 'file'
+// (files, plug-ins and folders) or 'dir'.
 Args cmd_exist(Interpreter& in, int, Args& args) {
   if (args.empty()) fail("exist: Not enough input arguments.");
+  if (args.size() > 2) fail("Invalid call to exist");
   const std::string name = text_arg("exist", args[0]);
+  const std::string type = args.size() > 1 ? text_arg("exist", args[1]) : "";
+  if (!type.empty() && type != "var" && type != "builtin" && type != "file" && type != "dir")
+    fail("exist: unrecognized type argument \"" + type + "\"");
+  auto wants = [&](const char* t) { return type.empty() || type == t; };
+  auto plugin = [&] {
+    for (const host::FunctionInfo& f : in.host().functions())
+      if (f.name == name) return f.group <= host::Group::Studies || f.group == host::Group::Plugin;
+    return false;
+  };
   double code = 0;
   std::error_code ec;
-  if (in.is_variable(name))
+  if (wants("var") && in.is_variable(name))
     code = 1;
-  else if (in.user_function_file(name))
+  else if (wants("file") && in.user_function_file(name))
     code = 2;
-  else if (in.host().is_function(name))
-    code = 5;
-  else if (std::filesystem::is_directory(name, ec))
+  else if ((wants("file") || wants("builtin")) && in.host().is_function(name))
+    code = plugin() ? (wants("file") ? 3 : 0) : (wants("builtin") ? 5 : 0);
+  if (code == 0 && (wants("file") || wants("dir")) && std::filesystem::is_directory(name, ec))
     code = 7;
-  else if (std::filesystem::exists(name, ec))
+  else if (code == 0 && wants("file") && std::filesystem::exists(name, ec))
     code = 2;
   return {Value(Matrix::scalar(code))};
 }
@@ -770,8 +783,9 @@ f is a function handle, an anonymous function or a function's name.)",
      "args = argv()  the arguments after the script's name (psens FILE.m ARG...)"},
     {"eval", cmd_eval, "eval(text), eval(try, catch)  runs the statements of a text"},
     {"exist", cmd_exist,
-     "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
-     "none"},
+     "c = exist(name)  1 a variable, 2 a file or NAME.m, 3 a plug-in, 5 a built-in, 7 a folder, "
+     "0 none\n"
+     "c = exist(name, type)  the same for one type: 'var', 'builtin', 'file' or 'dir'"},
     {"isglobal", cmd_isglobal, "tf = isglobal(name)  whether NAME is declared global here"},
     {"parfor", cmd_parfor,
      R"(parfor k = range ... end, parfor (k = range, n) ... end  a for loop whose iterations run

@@ -106,8 +106,10 @@ void reduce(Host&, int, Value out[], int nrhs, const Value* const in[]) {
     bool v = All;
     for (std::size_t k = 0; k < along; ++k) {
       const std::size_t at = dim == 1 ? l * x.rows() + k : k * x.rows() + l;
-      const bool t = x.real(at) != 0 || x.imag(at) != 0;
-      v = All ? v && t : v || t;
+      // As Octave counts them: NaN is nonzero for all and no hit for any.
+      const bool nonzero = x.real(at) != 0 || x.imag(at) != 0;
+      const bool nan = std::isnan(x.real(at)) || std::isnan(x.imag(at));
+      v = All ? v && nonzero : v || (nonzero && !nan);
     }
     r.re()[l] = v;
   }

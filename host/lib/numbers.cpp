@@ -570,16 +570,6 @@ void power_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
 
 Matrix truth(bool b) { return Matrix::scalar(b ? 1.0 : 0.0); }
 
-void ndims(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
-  arity("ndims", nrhs, 1, 1, nlhs, 1);
-  out[0] = Matrix::scalar(2);
-}
-
-void isreal(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("isreal", nrhs, 1, 1, nlhs, 1);
-  out[0] = truth(!in[0]->is_complex());
-}
-
 void isscalar(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   arity("isscalar", nrhs, 1, 1, nlhs, 1);
   out[0] = truth(in[0]->is_scalar());
@@ -628,24 +618,6 @@ void find(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
     out[2] = row ? from(1, values.size(), values, x.is_complex())
                  : from(values.size(), 1, values, x.is_complex());
   }
-}
-
-template <bool All>
-void any_all(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  const char* name = All ? "all" : "any";
-  arity(name, nrhs, 1, 2, nlhs, 1);
-  const Matrix& x = *in[0];
-  // A vector is reduced whole, whatever its orientation.
-  const int dim = nrhs > 1                         ? dim_arg(name, *in[1])
-                  : x.is_vector() && x.numel() > 0 ? (x.rows() == 1 ? 2 : 1)
-                                                   : 1;
-  Matrix r = reduce(x, dim, true, [](const Slice& v) -> cplx {
-    for (cplx z : v)
-      if ((z != cplx(0.0) && !is_nan(z)) != All) return All ? 0.0 : 1.0;
-    return All ? 1.0 : 0.0;
-  });
-  if (nrhs == 1 && x.rows() == 0 && x.cols() == 0) r = Matrix::scalar(All ? 1.0 : 0.0);
-  out[0] = std::move(r);
 }
 
 // ---- shapes -------------------------------------------------------------------------------------
@@ -1415,16 +1387,12 @@ void add_number_builtins(Host& host) {
       {"atan2", atan2_fn, "a = atan2(y, x)  the angle of the point (x, y), in (-pi, pi]"},
       {"angle", angle_fn, "a = angle(z)  argument of each element, in radians"},
       {"conj", conj_fn, "c = conj(z)  complex conjugate"},
-      {"ndims", ndims, "n = ndims(x)  number of dimensions (2)"},
-      {"isreal", isreal, "tf = isreal(x)  1 when x has no imaginary part"},
       {"isscalar", isscalar, "tf = isscalar(x)  1 when x is 1-by-1"},
       {"isvector", isvector, "tf = isvector(x)  1 when x is 1-by-n or n-by-1 with n >= 1"},
       {"nnz", nnz, "n = nnz(x)  number of elements that are not zero"},
       {"find", find,
        "k = find(x), find(x, n)  linear indices of the elements that are not zero\n"
        "[i, j, v] = find(x)  their rows, columns and values"},
-      {"any", any_all<false>, "tf = any(x), any(x, dim)  1 where any element is not zero"},
-      {"all", any_all<true>, "tf = all(x), all(x, dim)  1 where every element is not zero"},
       {"eye", eye, "I = eye(n), eye(m, n), eye([m n])  identity matrix"},
       {"rand", random<false>,
        "r = rand(n), rand(m, n), rand([m n])  uniform numbers in (0, 1): the 32-bit Mersenne\n"
