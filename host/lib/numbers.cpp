@@ -559,13 +559,6 @@ void atan2_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
   out[0] = binary("atan2", *in[0], *in[1], [](double y, double x) { return std::atan2(y, x); });
 }
 
-void power_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("power", nrhs, 2, 2, nlhs, 1);
-  require_numeric("power", *in[0]);
-  require_numeric("power", *in[1]);
-  out[0] = power(*in[0], *in[1]);
-}
-
 // ---- tests of a value ---------------------------------------------------------------------------
 
 Matrix truth(bool b) { return Matrix::scalar(b ? 1.0 : 0.0); }
@@ -1379,7 +1372,6 @@ void add_number_builtins(Host& host) {
       {"rem", rem_fn, "r = rem(x, y)  x - fix(x./y).*y, the sign of x; rem(x, 0) is x"},
       {"sign", sign_fn, "s = sign(x)  -1, 0 or 1 (z./abs(z) for complex z)"},
       {"hypot", hypot_fn, "h = hypot(a, b)  sqrt(a.^2 + b.^2) without overflow"},
-      {"power", power_fn, "z = power(x, y)  x .^ y"},
       {"tan", circular<Tan>, "y = tan(x)  tangent of each element (radians); complex-aware"},
       {"atan", circular<Atan>, "y = atan(x)  arctangent of each element, in (-pi/2, pi/2)"},
       {"asin", circular<Asin>, "y = asin(x)  arcsine of each element; complex outside [-1, 1]"},
