@@ -101,8 +101,11 @@ Args cmd_format(Interpreter& in, int, Args& args) {
 }
 
 Args cmd_who(Interpreter& in, int, Args& args) {
-  if (!args.empty()) fail("who: takes no inputs.");
-  const std::vector<std::string> names = in.variable_names();
+  const bool global =
+      args.size() == 1 && args[0].is_char() &&
+      (text_of(args[0].matrix()) == "global" || text_of(args[0].matrix()) == "-global");
+  if (!args.empty() && !global) fail("who: takes no inputs but 'global'.");
+  const std::vector<std::string> names = global ? in.global_names() : in.variable_names();
   if (names.empty()) return {};
   // Names in columns, filled column by column, as wide as the longest name and two spaces.
   std::size_t width = 0;
@@ -110,7 +113,8 @@ Args cmd_who(Interpreter& in, int, Args& args) {
   width += 2;
   const std::size_t per_row = std::max<std::size_t>(1, 80 / width);
   const std::size_t rows = (names.size() + per_row - 1) / per_row;
-  std::string out = "Variables visible from the current scope:\n\n";
+  std::string out =
+      global ? "Global variables:\n\n" : "Variables visible from the current scope:\n\n";
   for (std::size_t r = 0; r < rows; ++r) {
     std::string line;
     for (std::size_t k = r; k < names.size(); k += rows) {
@@ -126,14 +130,28 @@ Args cmd_who(Interpreter& in, int, Args& args) {
 Args cmd_clear(Interpreter& in, int, Args& args) {
   std::vector<std::string> patterns;
   for (const Value& a : args) patterns.push_back(text_arg("clear", a));
-  const bool all =
-      patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
-        return p == "all" || p == "-all" || p == "-a" || p == "variables" || p == "-v";
-      });
+  auto hits = [](const std::vector<std::string>& patterns, const std::string& name) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const auto& p) { return glob_match(p, name); });
+  };
+  // clear global NAME...: the globals themselves, from every workspace; all of them without names.
+  if (!patterns.empty() &&
+      (patterns[0] == "global" || patterns[0] == "-global" || patterns[0] == "-g")) {
+    const std::vector<std::string> names(patterns.begin() + 1, patterns.end());
+    for (const std::string& name : in.global_names())
+      if (names.empty() || hits(names, name)) in.clear_global(name);
+    return {};
+  }
+  const bool everything = std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
+    return p == "all" || p == "-all" || p == "-a";
+  });
+  if (everything)
+    for (const std::string& name : in.global_names()) in.clear_global(name);
+  const bool all = everything || patterns.empty() ||
+                   std::any_of(patterns.begin(), patterns.end(),
+                               [](const auto& p) { return p == "variables" || p == "-v"; });
   for (const std::string& name : in.variable_names()) {
-    const bool hit = all || std::any_of(patterns.begin(), patterns.end(),
-                                        [&](const auto& p) { return glob_match(p, name); });
-    if (hit) in.clear_variable(name);
+    if (all || hits(patterns, name)) in.clear_variable(name);
   }
   return {};
 }
@@ -631,6 +649,12 @@ Args cmd_exist(Interpreter& in, int, Args& args) {
   return {Value(Matrix::scalar(code))};
 }
 
+Args cmd_isglobal(Interpreter& in, int, Args& args) {
+  if (args.size() != 1) fail("Invalid call to isglobal");
+  if (!args[0].is_char()) fail("isglobal: NAME must be a string");
+  return {Value::boolean(in.is_global(text_of(args[0].matrix())))};
+}
+
 Args cmd_isa(Interpreter&, int, Args& args) {
   if (args.size() != 2) fail("Invalid call to isa");
   const std::string cls = text_arg("isa", args[1]);
@@ -672,7 +696,7 @@ in order, and the format is used again while elements remain.)"},
     {"format", cmd_format,
      "format long  shows 16 significant digits\n"
      "format short  shows 5 significant digits (the default); format alone resets it"},
-    {"who", cmd_who, "who  lists the variables"},
+    {"who", cmd_who, "who  lists the variables; who global lists the global ones"},
     {"clear", cmd_clear,
      "clear  removes every variable; clear x y  removes x and y\n"
      "clear a*  removes the variables whose names start with a"},
@@ -748,6 +772,7 @@ f is a function handle, an anonymous function or a function's name.)",
     {"exist", cmd_exist,
      "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
      "none"},
+    {"isglobal", cmd_isglobal, "tf = isglobal(name)  whether NAME is declared global here"},
     {"parfor", cmd_parfor,
      R"(parfor k = range ... end, parfor (k = range, n) ... end  a for loop whose iterations run
   on worker processes (one per core, or as parpool or psens --workers set; at most n)
@@ -909,7 +934,77 @@ std::vector<std::string> Interpreter::variable_names() const {
   return names;
 }
 
-void Interpreter::clear_variable(const std::string& name) { vars_->erase(name); }
+void Interpreter::clear_variable(const std::string& name) {
+  // A global keeps the value its name had here.
+  if (is_global(name)) {
+    publish_globals();
+    std::erase(linked_[vars_], name);
+  }
+  vars_->erase(name);
+}
+
+// ---- global variables: one value each, shared by the workspaces that declare the name. A
+// workspace works on its own copy; the copies go back to the globals before a call leaves the
+// workspace and come from them when the call returns, so that every workspace sees the last
+// value written.
+
+void Interpreter::declare_global(const std::string& name, std::optional<Value> initial) {
+  std::vector<std::string>& names = linked_[vars_];
+  if (std::find(names.begin(), names.end(), name) != names.end()) return;
+  if (!globals_.count(name)) {
+    // A new global starts from its initial value, else from the local value of the name.
+    auto local = vars_->find(name);
+    if (!initial && local != vars_->end())
+      err_ << "warning: global: '" << name << "' is defined in the current scope.\n"
+           << "warning: global: in a future version, global variables must be declared before "
+              "use.\n"
+           << "warning: global: existing local value used to initialize global variable\n";
+    globals_[name] = initial                 ? std::move(*initial)
+                     : local != vars_->end() ? local->second
+                                             : Value();
+  }
+  names.push_back(name);
+  (*vars_)[name] = globals_[name];
+}
+
+bool Interpreter::is_global(const std::string& name) const {
+  const auto it = linked_.find(vars_);
+  return it != linked_.end() &&
+         std::find(it->second.begin(), it->second.end(), name) != it->second.end();
+}
+
+std::vector<std::string> Interpreter::global_names() {
+  publish_globals();
+  std::vector<std::string> names;
+  for (const auto& [name, value] : globals_) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Interpreter::clear_global(const std::string& name) {
+  publish_globals();
+  globals_.erase(name);
+  for (auto& [workspace, names] : linked_)
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      std::erase(names, name);
+      workspace->erase(name);
+    }
+}
+
+void Interpreter::publish_globals() {
+  if (linked_.empty()) return;
+  const auto it = linked_.find(vars_);
+  if (it == linked_.end()) return;
+  for (const std::string& name : it->second)
+    if (auto v = vars_->find(name); v != vars_->end()) globals_[name] = v->second;
+}
+
+void Interpreter::refresh_globals() {
+  if (linked_.empty()) return;
+  const auto it = linked_.find(vars_);
+  if (it == linked_.end()) return;
+  for (const std::string& name : it->second) (*vars_)[name] = globals_[name];
+}
 
 void Interpreter::add_path(const std::string& dir) {
   path_.erase(std::remove(path_.begin(), path_.end(), dir), path_.end());
@@ -1089,6 +1184,12 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
       return Flow::Continue;
     case StmtKind::Return:
       return Flow::Return;
+    case StmtKind::Global:
+      for (std::size_t k = 0; k < s.words.size(); ++k) {
+        const ExprPtr& initial = s.clauses[k].first;
+        declare_global(s.words[k], initial ? std::optional<Value>(eval(*initial)) : std::nullopt);
+      }
+      return Flow::Normal;
   }
   return Flow::Normal;
 }
@@ -1601,7 +1702,7 @@ Value Interpreter::eval_matrix(const Expr& e) {
     rows.push_back(std::move(values));
   }
   if (rows.size() == 1 && rows[0].size() == 1) return std::move(rows[0][0]);
-  return concatenate_values(rows);
+  return concatenate_values(rows, true);
 }
 
 Value Interpreter::eval_cell(const Expr& e) {
@@ -1960,17 +2061,23 @@ std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
 // The state of the caller, put back when a call ends however it ends.
 Interpreter::CallScope::CallScope(Interpreter& in, Workspace& locals, Context context)
     : in(in), vars(in.vars_), context(in.context_), line(in.line_), ends(in.ends_.size()) {
+  in.publish_globals();
   ++in.depth_;
   in.vars_ = &locals;
   in.context_ = context;
 }
 
 Interpreter::CallScope::~CallScope() {
+  if (!in.linked_.empty()) {
+    in.publish_globals();
+    in.linked_.erase(in.vars_);
+  }
   --in.depth_;
   in.vars_ = vars;
   in.context_ = context;
   in.line_ = line;
   in.ends_.resize(ends);
+  in.refresh_globals();
 }
 
 void Interpreter::check_recursion() const {

@@ -69,6 +69,11 @@ class Interpreter {
   void set_variable(const std::string& name, Value value) { (*vars_)[name] = std::move(value); }
   std::vector<std::string> variable_names() const;  // sorted
   void clear_variable(const std::string& name);
+  // `global NAME` in the running call's workspace; isglobal; who global; clear global NAME.
+  void declare_global(const std::string& name, std::optional<Value> initial = std::nullopt);
+  bool is_global(const std::string& name) const;
+  std::vector<std::string> global_names();  // sorted
+  void clear_global(const std::string& name);
 
   Format format() const { return format_; }
   void set_format(Format f) { format_ = f; }
@@ -231,12 +236,17 @@ class Interpreter {
   [[noreturn]] static void undefined(const std::string& name, int line, int col);
 
   void show(const std::string& name, const Value& value);
+  // The running workspace's copies of its globals: written back, or read again.
+  void publish_globals();
+  void refresh_globals();
 
   host::Host& host_;
   std::ostream& out_;
   std::ostream& err_;
   Workspace base_;
   Workspace* vars_ = &base_;
+  Workspace globals_;
+  std::unordered_map<Workspace*, std::vector<std::string>> linked_;  // names declared global
   Context context_;
   int depth_ = 0;
   std::vector<EndContext> ends_;

@@ -96,12 +96,15 @@ Arena::~Arena() {
 
 mxArray* Arena::place(Matrix&& value, const Matrix* shown, bool input) {
   constexpr std::uint32_t full = ~std::uint32_t{0} >> (32 - kInline);
-  if (used_ != full) {
-    const int slot = std::countr_one(used_);
-    used_ |= std::uint32_t{1} << slot;
-    return new (room_ + static_cast<std::size_t>(slot) * sizeof(mxArray))
-        mxArray{std::move(value), shown, this, slot, input};
-  }
+  if (used_ == full) return place_beyond_room(std::move(value), shown, input);
+  const int slot = std::countr_one(used_);
+  used_ |= std::uint32_t{1} << slot;
+  return new (room_ + static_cast<std::size_t>(slot) * sizeof(mxArray))
+      mxArray{std::move(value), shown, this, slot, input};
+}
+
+// Out of line, so that an array in the inline room costs none of this path's registers.
+mxArray* Arena::place_beyond_room(Matrix&& value, const Matrix* shown, bool input) {
   try {
     more_.reserve(more_.size() + 1);
     const int slot = kInline + static_cast<int>(more_.size());
@@ -130,7 +133,7 @@ void Arena::destroy(mxArray* a) noexcept {
 }
 
 mxArray* make_array(Matrix&& value) {
-  if (Arena* arena = Arena::current()) return arena->make(std::move(value));
+  if (g_arena != nullptr) return g_arena->make(std::move(value));
   try {
     return new mxArray{std::move(value), nullptr, nullptr, 0, false};
   } catch (const std::bad_alloc&) {
@@ -142,7 +145,7 @@ void destroy_array(mxArray* a) noexcept {
   if (a == nullptr) return;
   if (a->arena == nullptr)
     delete a;
-  else if (a->arena == Arena::current() && !a->input)
+  else if (a->arena == g_arena && !a->input)
     a->arena->destroy(a);
 }
 

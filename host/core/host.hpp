@@ -75,6 +75,7 @@ class Arena {
 
  private:
   mxArray* place(Matrix&& value, const Matrix* shown, bool input);
+  [[gnu::noinline]] mxArray* place_beyond_room(Matrix&& value, const Matrix* shown, bool input);
 
   static constexpr int kInline = 16;
   alignas(mxArray) unsigned char room_[kInline * sizeof(mxArray)];

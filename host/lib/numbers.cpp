@@ -776,39 +776,22 @@ void reshape(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) 
   out[0] = std::move(r);
 }
 
-// Joining: [a, b] and [a; b]; empty 0-by-0 parts are skipped as the brackets skip them.
-Matrix join(const char* name, int dim, int count, const Matrix* const parts[]) {
-  std::vector<Matrix> p;
-  for (int k = 0; k < count; ++k) p.push_back(dim == 1 ? transpose(*parts[k]) : *parts[k]);
-  bool text = false;
-  for (int k = 0; k < count; ++k) text = text || parts[k]->is_text();
-  Matrix r;
-  try {
-    r = p.empty() ? Matrix() : horzcat(p.data(), p.size());
-  } catch (const Error&) {
-    fail(std::string(name) + ": dimension mismatch in dimension " +
-         std::to_string(dim == 1 ? 2 : 1));
-  }
-  if (dim == 1) r = transpose(r);
-  r.set_text(text);
-  return r;
-}
-
-void horzcat_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("horzcat", nrhs, 0, 1 << 20, nlhs, 1);
-  out[0] = join("horzcat", 2, nrhs, in);
-}
-
-void vertcat_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("vertcat", nrhs, 0, 1 << 20, nlhs, 1);
-  out[0] = join("vertcat", 1, nrhs, in);
-}
-
 void cat(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   arity("cat", nrhs, 1, 1 << 20, nlhs, 1);
   const int dim = dim_arg("cat", *in[0]);
   if (dim > 2) fail("cat: only dimensions 1 and 2 are supported");
-  out[0] = join("cat", dim, nrhs - 1, in + 1);
+  std::vector<Matrix> parts;
+  bool text = false;
+  for (int k = 1; k < nrhs; ++k) {
+    parts.push_back(*in[k]);
+    text = text || in[k]->is_text();
+  }
+  try {
+    out[0] = dim == 2 ? horzcat(parts.data(), parts.size()) : vertcat(parts.data(), parts.size());
+  } catch (const Error&) {
+    fail("cat: dimension mismatch");
+  }
+  out[0].set_text(text);
 }
 
 // ---- linear algebra -----------------------------------------------------------------------------
@@ -1427,8 +1410,6 @@ void add_number_builtins(Host& host) {
        "y = reshape(x, m, n), reshape(x, [m n])  the elements of x in a new shape; one of m, n\n"
        "may be [] and is then worked out"},
       {"cat", cat, "y = cat(dim, a, b, ...)  joins along dimension dim (1: [a; b], 2: [a, b])"},
-      {"horzcat", horzcat_fn, "y = horzcat(a, b, ...)  [a, b, ...]"},
-      {"vertcat", vertcat_fn, "y = vertcat(a, b, ...)  [a; b; ...]"},
       {"inv", inv, "y = inv(A)  inverse of a square matrix (Inf and a warning when singular)"},
       {"det", det, "d = det(A)  determinant of a square matrix (by LU factorisation)"},
       {"rank", rank, "r = rank(A), rank(A, tol)  number of singular values above the tolerance"},
