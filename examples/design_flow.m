@@ -11,17 +11,14 @@ design_summary (1, in);
 % 2. Circular against square, large deflection, for 10 to 30 um thick diaphragms.
 figure (1);
 design_sweep ([2 4], in, 'thickness', 10:2.5:30);
-print ('-dpng', 'design_thickness.png');
+print ('-dpngcairo', 'design_thickness.png');
 
 % 3. How many of 1000 sensors meet the sensitivity and linearity spec, with 0.2 um
 %    spread in width, 10 um in size, 0.5 um in thickness and 3 ohm/sq in the sheet?
+%    With no output, design_yield draws the two histograms against their limits and
+%    prints the summary.
 sigma = [0 0 0.2 10 0.5 3 0.5 0];
 limits = struct ('S_psi', [0.07 0.09], 'NL_bfsl', [-0.25 0.25]);
-Y = design_yield (1, in, sigma, 1000, 'Limits', limits);
-fprintf ('yield %.1f%%: S_psi %.4f +- %.4f mV/V/psi\n', 100 * Y.yield, mean (Y.S_psi), std (Y.S_psi));
 figure (2);
-hist (Y.S_psi, 30);
-xlabel ('S\_psi (mV/V/psi)');
-ylabel ('sensors');
-title (sprintf ('Sensitivity of 1000 sensors, yield %.1f%%', 100 * Y.yield));
-print ('-dpng', 'design_yield.png');
+design_yield (1, in, sigma, 1000, 'Limits', limits);
+print ('-dpngcairo', 'design_yield.png');

@@ -196,6 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   psens::host::graphics::current_figure(f.host).clear();
   Interpreter in(f.host, f.sink, f.sink);
   in.set_interrupt_flag(&g_interrupted);
+  // parfor runs in this process: the CPU budget counts its time alone, and a worker's would
+  // escape it. The rules of a parfor body are checked all the same.
+  in.set_workers(1);
   g_interrupted = 0;
   psens::host::clear_interrupt();
   arm_budget(2000000);

@@ -108,8 +108,11 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
   constexpr double y = 0;  // the centre line
   const double pi = mcmPi();
   const int width = all_at_once ? panel::kTerms : 1;
-  // A term's product and square, and how a sum takes the terms of a pass.
-  auto mul = [&](const Matrix& p, const Matrix& q) { return all_at_once ? times(p, q) : p * q; };
+  // A term's product and square, and how a sum takes the terms of a pass. A factor that a
+  // statement made on the way is passed on as such, so that the row product may reuse it.
+  auto mul = [&]<class P, class Q>(P&& p, Q&& q) {
+    return all_at_once ? times(std::forward<P>(p), std::forward<Q>(q)) : p * q;
+  };
   auto square = [&](const Matrix& p) {
     return all_at_once ? power(p, Matrix::scalar(2.0)) : mpower(p, 2);
   };

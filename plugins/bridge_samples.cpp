@@ -22,16 +22,4 @@ Returns
   w       the width of each sample (m), 1-by-40)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::bridge_samples<double>, psens::bridge_samples<psens::cplx>, nlhs, plhs,
-              nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help bridge_samples` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Sensor"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Sensor", kAbout, psens::bridge_samples)

@@ -27,16 +27,4 @@ Returns
   Vout    bridge output voltage, in the unit of V_s)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::bridge_signal<double>, psens::bridge_signal<psens::cplx>, nlhs, plhs,
-              nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help bridge_signal` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Sensor"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Sensor", kAbout, psens::bridge_signal)

@@ -27,16 +27,4 @@ Returns
 Example: [e1, e2] = bridge_strain(4, 1e5, 1e-3, 20e-6, linspace(0, 0.499e-3, 50)))";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::bridge_strain<double>, psens::bridge_strain<psens::cplx>, nlhs, plhs,
-              nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help bridge_strain` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Sensor"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Sensor", kAbout, psens::bridge_strain)

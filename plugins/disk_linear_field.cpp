@@ -26,16 +26,4 @@ centre and the rim while the centre deflection stays below about 0.12 h (the cen
 Example: [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3))";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::disk_linear_field<double>, psens::disk_linear_field<psens::cplx>, nlhs,
-              plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help disk_linear_field` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::disk_linear_field)

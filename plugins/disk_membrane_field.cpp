@@ -27,16 +27,4 @@ by 2 h), the rim strain later (3.5% at 0.5 h, 13% at 1 h, 33% at 2 h); the cubic
 1.9% and 4.3% more deflection than the solution at 0.5 h, 1 h and 2 h.)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::disk_membrane_field<double>, psens::disk_membrane_field<psens::cplx>,
-              nlhs, plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help disk_membrane_field` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::disk_membrane_field)

@@ -17,16 +17,4 @@ to its edge, against the radial position in micrometres. Returns nothing; draws 
 Example: disk_profile_plot(1, [15 1 5 1000 20 100 10 27]); print('profile.png'))";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::disk_profile_plot<double>, psens::disk_profile_plot<psens::cplx>, nlhs,
-              plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help disk_profile_plot` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Studies"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Studies", kAbout, psens::disk_profile_plot)

@@ -20,16 +20,4 @@ draws the plot.
             in(4) diaphragm size, um       in(8) temperature, degrees Celsius)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::linearity_sweep<double>, psens::linearity_sweep<psens::cplx>, nlhs, plhs,
-              nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help linearity_sweep` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Studies"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Studies", kAbout, psens::linearity_sweep)

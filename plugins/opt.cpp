@@ -21,15 +21,4 @@ millivolts for the supply of 5000). Returns nothing; draws the plot.
 Example: in = [15 1 5 1000 20 100 10 27]; opt(1, in); print('opt.svg'))";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::opt<double>, psens::opt<psens::cplx>, nlhs, plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help opt` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Studies"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Studies", kAbout, psens::opt)

@@ -29,16 +29,4 @@ geometrically nonlinear one within 5% at the centre and the edge while the centr
 stays below about 0.12 h (the centre strain 1.3% high at 0.05 h, 3.7% at 0.1 h, 10% at 0.2 h).)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::panel_linear_field<double>, psens::panel_linear_field<psens::cplx>, nlhs,
-              plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help panel_linear_field` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::panel_linear_field)

@@ -25,16 +25,4 @@ stays below about 0.3 h. The centre strain comes out high first (2.3% at 0.2 h, 
 11% at 0.5 h), the edge strain later (within 1% up to 0.5 h, 6% low at 1 h, 22% low at 2 h).)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::panel_membrane_field<double>, psens::panel_membrane_field<psens::cplx>,
-              nlhs, plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help panel_membrane_field` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::panel_membrane_field)

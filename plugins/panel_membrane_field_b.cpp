@@ -26,16 +26,4 @@ side 50 h) the edge strain is more than twice the solution's even at a centre de
 edge. Use it for the trend of the built-in tension, not for values near the edge.)";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::panel_membrane_field_b<double>,
-              psens::panel_membrane_field_b<psens::cplx>, nlhs, plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help panel_membrane_field_b` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Strain"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Strain", kAbout, psens::panel_membrane_field_b)

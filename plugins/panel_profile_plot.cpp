@@ -17,16 +17,4 @@ draws the plot.
             in(5) diaphragm thickness, um   (in(2), in(3) are read but unused))";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::panel_profile_plot<double>, psens::panel_profile_plot<psens::cplx>, nlhs,
-              plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help panel_profile_plot` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Studies"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Studies", kAbout, psens::panel_profile_plot)

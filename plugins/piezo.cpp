@@ -19,15 +19,4 @@ Returns
   P       piezoresistance factor (dimensionless))";
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, psens::piezo<double>, psens::piezo<psens::cplx>, nlhs, plhs, nrhs, prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help piezo` shows, and the group its index lists it in.
-PSENS_EXPORT const char* psensGroup() { return "Sensor"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Sensor", kAbout, psens::piezo)

@@ -19,6 +19,21 @@
 
 #define PSENS_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The exports every plug-in makes, written once: its entry (the real and the complex version of
+// the body template BODY, bound by `bind`), the host version it is built for, and the group and
+// help text a host's `help` reads. A plug-in file then says its signature, group, text and body:
+//   PSENS_PLUGIN(kSig, "Strain", kAbout, psens::disk_linear_field)
+#define PSENS_PLUGIN(SIG, GROUP, ABOUT, BODY)                                                 \
+  PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) { \
+    psens::bind(SIG, BODY<double>, BODY<psens::cplx>, nlhs, plhs, nrhs, prhs);                \
+  }                                                                                           \
+  PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }                        \
+  PSENS_EXPORT const char* psensGroup() { return GROUP; }                                     \
+  PSENS_EXPORT const char* psensHelp() {                                                      \
+    static const std::string text = psens::help_text(SIG, ABOUT);                             \
+    return text.c_str();                                                                      \
+  }
+
 namespace psens {
 
 inline constexpr const char* kMexVersion = "MATLAB 5.2 native (inlined)";

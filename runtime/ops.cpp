@@ -50,34 +50,62 @@ struct ComplexOperand {
   cplx operator[](std::size_t k) const { return {re[k * step], im[k * im_step]}; }
 };
 
+template <class RealOp, class ComplexOp>
+[[gnu::noinline]] Matrix elementwise_rows(const char* op, const Matrix& a, const Matrix& b,
+                                          RealOp real_op, ComplexOp complex_op, Matrix* spare);
+
 // Applies a scalar operation over the element-wise result size, in the real form when both
-// operands are real and in the complex form otherwise.
+// operands are real and in the complex form otherwise. `spare`, when not null, is an operand
+// that the caller no longer needs: the result takes its storage when it has the result's shape
+// and kind.
 template <class RealOp, class ComplexOp>
 Matrix elementwise(const char* op, const Matrix& a, const Matrix& b, RealOp real_op,
-                   ComplexOp complex_op) {
+                   ComplexOp complex_op, Matrix* spare = nullptr) {
   if (a.is_scalar() && b.is_scalar()) {
     // The common case, 1 by 1 with 1 by 1, without the general loop.
     if (!a.is_complex() && !b.is_complex()) return Matrix::scalar(real_op(a.real(0), b.real(0)));
     return Matrix::scalar(complex_op(a.at(0), b.at(0)));
   }
+  return elementwise_rows(op, a, b, real_op, complex_op, spare);
+}
+
+// Storage for an m-by-n result: the spare operand's, when it has that shape and kind and more
+// than one element, else new. Element k of the spare is read before element k of the result is
+// written, so the loops below may write over it.
+Matrix result_storage(std::size_t m, std::size_t n, bool complex, Matrix* spare) {
+  if (spare != nullptr && spare->rows() == m && spare->cols() == n && spare->numel() > 1 &&
+      spare->is_complex() == complex) {
+    Matrix r = std::move(*spare);
+    r.set_text(false);
+    return r;
+  }
+  return Matrix::uninitialized(m, n, complex);
+}
+
+// The general loop, out of line: the registers and stack it needs then cost nothing to the
+// 1-by-1 case above, which most operations of a body are. The operands' storage is read before
+// the result is made, since the result may take one operand's storage.
+template <class RealOp, class ComplexOp>
+Matrix elementwise_rows(const char* op, const Matrix& a, const Matrix& b, RealOp real_op,
+                        ComplexOp complex_op, Matrix* spare) {
   std::size_t m, n;
   result_size(op, a, b, m, n);
   const std::size_t count = m * n;
   if (!a.is_complex() && !b.is_complex()) {
-    Matrix r = Matrix::uninitialized(m, n, false);
     // One loop with strides of 0 or 1, as before: a loop that copied a 1-by-1 side to a local
     // would let the compiler swap the operands of a sum or product, which changes the sign of a
     // result where both operands are NaN.
     const std::size_t sa = a.is_scalar() ? 0 : 1, sb = b.is_scalar() ? 0 : 1;
-    double* out = r.re();
     const double *pa = a.re(), *pb = b.re();
+    Matrix r = result_storage(m, n, false, spare);
+    double* out = r.re();
     for (std::size_t k = 0; k < count; ++k) out[k] = real_op(pa[k * sa], pb[k * sb]);
     return r;
   }
-  Matrix r = Matrix::uninitialized(m, n, true);
-  double *out_re = r.re(), *out_im = r.im();
   const double zero = opaque(0.0);
   const ComplexOperand x(a, zero), y(b, zero);
+  Matrix r = result_storage(m, n, true, spare);
+  double *out_re = r.re(), *out_im = r.im();
   for (std::size_t k = 0; k < count; ++k) {
     const cplx z = complex_op(x[k], y[k]);
     out_re[k] = z.real();
@@ -203,25 +231,52 @@ std::size_t mccGetLength(const Matrix& a) {
 
 // ---- element-wise -------------------------------------------------------------------------------
 
-Matrix plus(const Matrix& a, const Matrix& b) {
+namespace {
+
+Matrix plus_with(const Matrix& a, const Matrix& b, Matrix* spare) {
   return elementwise(
-      "+", a, b, [](double x, double y) { return x + y; }, [](cplx x, cplx y) { return x + y; });
+      "+", a, b, [](double x, double y) { return x + y; }, [](cplx x, cplx y) { return x + y; },
+      spare);
 }
 
-Matrix minus(const Matrix& a, const Matrix& b) {
+Matrix minus_with(const Matrix& a, const Matrix& b, Matrix* spare) {
   return elementwise(
-      "-", a, b, [](double x, double y) { return x - y; }, [](cplx x, cplx y) { return x - y; });
+      "-", a, b, [](double x, double y) { return x - y; }, [](cplx x, cplx y) { return x - y; },
+      spare);
 }
 
-Matrix times(const Matrix& a, const Matrix& b) {
+Matrix times_with(const Matrix& a, const Matrix& b, Matrix* spare) {
   return elementwise(
-      ".*", a, b, [](double x, double y) { return x * y; }, [](cplx x, cplx y) { return x * y; });
+      ".*", a, b, [](double x, double y) { return x * y; }, [](cplx x, cplx y) { return x * y; },
+      spare);
 }
 
-Matrix rdivide(const Matrix& a, const Matrix& b) {
+Matrix rdivide_with(const Matrix& a, const Matrix& b, Matrix* spare) {
   return elementwise(
-      "./", a, b, [](double x, double y) { return x / y; }, mcmDivide);
+      "./", a, b, [](double x, double y) { return x / y; }, mcmDivide, spare);
 }
+
+}  // namespace
+
+Matrix plus(const Matrix& a, const Matrix& b) { return plus_with(a, b, nullptr); }
+Matrix plus(Matrix&& a, const Matrix& b) { return plus_with(a, b, &a); }
+Matrix plus(const Matrix& a, Matrix&& b) { return plus_with(a, b, &b); }
+Matrix plus(Matrix&& a, Matrix&& b) { return plus_with(a, b, &a); }
+
+Matrix minus(const Matrix& a, const Matrix& b) { return minus_with(a, b, nullptr); }
+Matrix minus(Matrix&& a, const Matrix& b) { return minus_with(a, b, &a); }
+Matrix minus(const Matrix& a, Matrix&& b) { return minus_with(a, b, &b); }
+Matrix minus(Matrix&& a, Matrix&& b) { return minus_with(a, b, &a); }
+
+Matrix times(const Matrix& a, const Matrix& b) { return times_with(a, b, nullptr); }
+Matrix times(Matrix&& a, const Matrix& b) { return times_with(a, b, &a); }
+Matrix times(const Matrix& a, Matrix&& b) { return times_with(a, b, &b); }
+Matrix times(Matrix&& a, Matrix&& b) { return times_with(a, b, &a); }
+
+Matrix rdivide(const Matrix& a, const Matrix& b) { return rdivide_with(a, b, nullptr); }
+Matrix rdivide(Matrix&& a, const Matrix& b) { return rdivide_with(a, b, &a); }
+Matrix rdivide(const Matrix& a, Matrix&& b) { return rdivide_with(a, b, &b); }
+Matrix rdivide(Matrix&& a, Matrix&& b) { return rdivide_with(a, b, &a); }
 
 Matrix ldivide(const Matrix& a, const Matrix& b) { return rdivide(b, a); }
 
@@ -364,8 +419,10 @@ Matrix difference_in_order(Matrix s, const Matrix& t) {
       [](cplx x, cplx y) { return x - y; }, minus);
 }
 
-Matrix uminus(const Matrix& a) {
-  Matrix r = a;
+Matrix uminus(const Matrix& a) { return uminus(Matrix(a)); }
+
+Matrix uminus(Matrix&& a) {
+  Matrix r = std::move(a);
   r.set_text(false);
   const std::size_t count = r.numel();
   double* re = r.re();
@@ -536,36 +593,78 @@ Matrix mccPower(const Matrix& a, const Matrix& b) {
   return result;
 }
 
-Matrix horzcat(const Matrix* parts, std::size_t count) {
-  std::size_t cols = 0;
-  bool complex = false;
-  const Matrix* first = nullptr;
+namespace {
+
+struct Extent {
+  std::size_t rows = 0, cols = 0;
+};
+
+// One more part of a join along the columns (side by side) or the rows: the other extent must
+// agree, except that a 0-by-0, 1-by-0 or 0-by-1 part is left out (and such a result so far gives
+// way to the part).
+bool extend(Extent& e, Extent p, bool side_by_side) {
+  if (side_by_side ? e.rows == p.rows : e.cols == p.cols) {
+    (side_by_side ? e.cols : e.rows) += side_by_side ? p.cols : p.rows;
+    return true;
+  }
+  if (p.rows == 0 && p.cols == 0) return true;
+  if (e.rows == 0 && e.cols == 0) {
+    e = p;
+    return true;
+  }
+  const bool e_thin = e.rows + e.cols == 1, p_thin = p.rows + p.cols == 1;
+  if (p_thin) {
+    if (e_thin) e = {};
+    return true;
+  }
+  if (e_thin) {
+    e = p;
+    return true;
+  }
+  return false;
+}
+
+Matrix join(const Matrix* parts, std::size_t count, bool side_by_side) {
+  Extent e;
+  bool first = true, complex = false;
   for (std::size_t k = 0; k < count; ++k) {
     const Matrix& p = parts[k];
-    if (p.rows() == 0 && p.cols() == 0) continue;
-    if (first == nullptr) first = &p;
-    if (p.rows() != first->rows())
-      raise("Dimensions of matrices being concatenated are not consistent. (" + size_text(*first) +
-            " and " + size_text(p) + ")");
-    cols += p.cols();
     complex = complex || p.is_complex();
+    if (p.rows() == 0 && p.cols() == 0) continue;
+    const Extent pe{p.rows(), p.cols()};
+    if (first) {
+      e = pe;
+      first = false;
+    } else if (!extend(e, pe, side_by_side)) {
+      raise(std::string(side_by_side ? "horizontal" : "vertical") + " dimensions mismatch (" +
+            size_text(e.rows, e.cols) + " vs " + size_text(p) + ")");
+    }
   }
-  if (first == nullptr) return Matrix();
-  Matrix r = Matrix::uninitialized(first->rows(), cols, complex);
+  Matrix r = Matrix::uninitialized(e.rows, e.cols, complex);
+  // Every part that holds elements spans the result's other extent.
   std::size_t at = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const Matrix& p = parts[k];
     const std::size_t n = p.numel();
-    std::copy(p.re(), p.re() + n, r.re() + at);
-    if (p.is_complex()) {
-      std::copy(p.im(), p.im() + n, r.im() + at);
-    } else if (complex) {
-      std::fill(r.im() + at, r.im() + at + n, 0.0);
+    if (n == 0) continue;
+    // Side by side a part is one run of the result; one under the other, a run per column.
+    const std::size_t run = side_by_side ? n : p.rows(), stride = side_by_side ? n : e.rows;
+    for (std::size_t from = 0, to = at; from < n; from += run, to += stride) {
+      std::copy(p.re() + from, p.re() + from + run, r.re() + to);
+      if (p.is_complex())
+        std::copy(p.im() + from, p.im() + from + run, r.im() + to);
+      else if (complex)
+        std::fill(r.im() + to, r.im() + to + run, 0.0);
     }
-    at += n;
+    at += run;
   }
   return r;
 }
+
+}  // namespace
+
+Matrix horzcat(const Matrix* parts, std::size_t count) { return join(parts, count, true); }
+Matrix vertcat(const Matrix* parts, std::size_t count) { return join(parts, count, false); }
 
 Matrix columns(const Matrix& a, std::size_t first, std::size_t count) {
   if (first < 1 || first - 1 + count > a.cols()) raise(kIndexExceeds);

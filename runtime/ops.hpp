@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 #include "runtime/matrix.hpp"
 #include "runtime/var.hpp"
@@ -36,6 +37,23 @@ Matrix rdivide(const Matrix& a, const Matrix& b);
 Matrix ldivide(const Matrix& a, const Matrix& b);
 Matrix power(const Matrix& a, const Matrix& b);
 Matrix uminus(const Matrix& a);
+
+// The same operations on an operand that is no longer needed (a value a statement made on the
+// way): the result takes its storage when it has the result's shape and kind, so that a chain of
+// operations over rows makes one row instead of one per operation. The values are the same.
+Matrix plus(Matrix&& a, const Matrix& b);
+Matrix plus(const Matrix& a, Matrix&& b);
+Matrix plus(Matrix&& a, Matrix&& b);
+Matrix minus(Matrix&& a, const Matrix& b);
+Matrix minus(const Matrix& a, Matrix&& b);
+Matrix minus(Matrix&& a, Matrix&& b);
+Matrix times(Matrix&& a, const Matrix& b);
+Matrix times(const Matrix& a, Matrix&& b);
+Matrix times(Matrix&& a, Matrix&& b);
+Matrix rdivide(Matrix&& a, const Matrix& b);
+Matrix rdivide(const Matrix& a, Matrix&& b);
+Matrix rdivide(Matrix&& a, Matrix&& b);
+Matrix uminus(Matrix&& a);
 
 // a + b and a .* b with the arithmetic of C++ scalars where a real operand meets a complex one:
 // the real one acts on each part (z + r adds r to the real part, z * r scales both parts) instead
@@ -84,9 +102,13 @@ Matrix mldivide(const Matrix& a, const Matrix& b);  // A \ B = X with A * X = B
 Matrix mccPower(const Matrix& a, const Matrix& b);
 inline Matrix mpower(const Matrix& a, const Matrix& b) { return mccPower(a, b); }
 
-// [parts[0], parts[1], ...]: side by side; every part but a 0-by-0 one has the same number of
-// rows. Complex when any part is; a real part then gets zero imaginary parts.
+// [parts[0], parts[1], ...]: side by side; every part has the same number of rows, but for a
+// 0-by-0, 1-by-0 or 0-by-1 one, which is left out. Complex when any part is; a real part then gets
+// zero imaginary parts. Fails with "horizontal dimensions mismatch (2x1 vs 3x1)".
 Matrix horzcat(const Matrix* parts, std::size_t count);
+// [parts[0]; parts[1]; ...]: one under the other, by the same rules for columns; fails with
+// "vertical dimensions mismatch (1x2 vs 1x3)".
+Matrix vertcat(const Matrix* parts, std::size_t count);
 // a(:, first : first + count - 1), columns from 1; a 1-by-1 block keeps a's kind.
 Matrix columns(const Matrix& a, std::size_t first, std::size_t count);
 
@@ -186,6 +208,31 @@ inline Matrix operator-(cplx a, const Matrix& b) { return minus(Matrix::scalar(a
 inline Matrix operator*(const Matrix& a, cplx b) { return times(a, Matrix::scalar(b)); }
 inline Matrix operator*(cplx a, const Matrix& b) { return times(Matrix::scalar(a), b); }
 inline Matrix operator/(const Matrix& a, cplx b) { return rdivide(a, Matrix::scalar(b)); }
+
+// The element-wise ones on a value a statement made on the way, which the result may reuse.
+inline Matrix operator+(Matrix&& a, const Matrix& b) { return plus(std::move(a), b); }
+inline Matrix operator+(const Matrix& a, Matrix&& b) { return plus(a, std::move(b)); }
+inline Matrix operator+(Matrix&& a, Matrix&& b) { return plus(std::move(a), std::move(b)); }
+inline Matrix operator-(Matrix&& a, const Matrix& b) { return minus(std::move(a), b); }
+inline Matrix operator-(const Matrix& a, Matrix&& b) { return minus(a, std::move(b)); }
+inline Matrix operator-(Matrix&& a, Matrix&& b) { return minus(std::move(a), std::move(b)); }
+inline Matrix operator-(Matrix&& a) { return uminus(std::move(a)); }
+
+inline Matrix operator+(Matrix&& a, double b) { return plus(std::move(a), Matrix::scalar(b)); }
+inline Matrix operator+(double a, Matrix&& b) { return plus(Matrix::scalar(a), std::move(b)); }
+inline Matrix operator-(Matrix&& a, double b) { return minus(std::move(a), Matrix::scalar(b)); }
+inline Matrix operator-(double a, Matrix&& b) { return minus(Matrix::scalar(a), std::move(b)); }
+inline Matrix operator*(Matrix&& a, double b) { return times(std::move(a), Matrix::scalar(b)); }
+inline Matrix operator*(double a, Matrix&& b) { return times(Matrix::scalar(a), std::move(b)); }
+inline Matrix operator/(Matrix&& a, double b) { return rdivide(std::move(a), Matrix::scalar(b)); }
+
+inline Matrix operator+(Matrix&& a, cplx b) { return plus(std::move(a), Matrix::scalar(b)); }
+inline Matrix operator+(cplx a, Matrix&& b) { return plus(Matrix::scalar(a), std::move(b)); }
+inline Matrix operator-(Matrix&& a, cplx b) { return minus(std::move(a), Matrix::scalar(b)); }
+inline Matrix operator-(cplx a, Matrix&& b) { return minus(Matrix::scalar(a), std::move(b)); }
+inline Matrix operator*(Matrix&& a, cplx b) { return times(std::move(a), Matrix::scalar(b)); }
+inline Matrix operator*(cplx a, Matrix&& b) { return times(Matrix::scalar(a), std::move(b)); }
+inline Matrix operator/(Matrix&& a, cplx b) { return rdivide(std::move(a), Matrix::scalar(b)); }
 
 inline Matrix mpower(const Matrix& a, double b) { return mccPower(a, Matrix::scalar(b)); }
 

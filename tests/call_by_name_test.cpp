@@ -30,12 +30,12 @@ class CallByName : public HostTest {
   std::vector<Matrix> with_arrays(const char* name, int nlhs, const std::vector<Matrix>& in) {
     host::Host::Scope scope(host);
     std::vector<mxArray*> args;
-    for (const Matrix& m : in) args.push_back(host::make_array(m));
+    for (const Matrix& m : in) args.push_back(host::make_array(Matrix(m)));
     std::vector<mxArray*> results(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1), nullptr);
     psensCallMATLAB(nlhs, results.data(), static_cast<int>(args.size()), args.data(), name, 0);
     std::vector<Matrix> out;
     for (mxArray* r : results) {
-      out.push_back(r != nullptr ? r->value : Matrix());
+      out.push_back(r != nullptr ? r->value() : Matrix());
       mxDestroyArray(r);
     }
     for (mxArray* a : args) mxDestroyArray(a);

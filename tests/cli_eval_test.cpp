@@ -194,9 +194,11 @@ TEST(CliEval, ErrorMessages) {
     const char* message;
   };
   const Row rows[] = {
-      {"foo", "Undefined function or variable 'foo'."},
-      {"foo(1)", "Undefined function or variable 'foo'."},
-      {"x = foo + 1", "Undefined function or variable 'foo'."},
+      {"foo", "'foo' undefined near line 1, column 1"},
+      {"foo(1)", "'foo' undefined near line 1, column 1"},
+      {"x = foo + 1", "'foo' undefined near line 1, column 5"},
+      {"x = 1;\n  y = x + foo(2)", "'foo' undefined near line 2, column 11"},
+      {"feval('foo', 1)", "feval: function 'foo' not found"},
       {"x = 1; x(3)", "Index exceeds matrix dimensions."},
       {"x = 1; x(0)", "Subscript indices must either be real positive integers or logicals."},
       {"x = 1; x(1.5)", "Subscript indices must either be real positive integers or logicals."},
@@ -206,8 +208,10 @@ TEST(CliEval, ErrorMessages) {
       {"[[1; 2] [1; 2; 3]]", "horizontal dimensions mismatch (2x1 vs 3x1)"},
       {"m = zeros(2); m(7) = 1", "Attempt to grow array along ambiguous dimension."},
       {"x = [1 2 3]; x([1 2]) = [1 2 3]", "=: nonconformant arguments (op1 is 1x2, op2 is 1x3)"},
-      {"m = [1 2; 3 4]; m(1, 1) = []", "A null assignment can have only one non-colon index."},
-      {"y(2) = []", "Undefined function or variable 'y'."},
+      {"m = [1 2; 3 4]; m(1, 1) = []", "a null assignment can only have one non-colon index"},
+      {"y(2) = []", "A(I) = []: index out of bounds: value 2 out of bound 0"},
+      {"m = [1 2; 3 4]; m(:, 3) = []",
+       "A(..,I,..) = []: index out of bounds: value 3 out of bound 2"},
       {"disk_linear_field(1, 2, 3)", "variable a undefined, line 18"},
       {"disk_linear_field(1, 2, 3, 4, 5)", "Too many input arguments."},
       {"[a, b, c] = disk_linear_field(1, 2, 3, 4)", "Too many output arguments."},
@@ -343,7 +347,7 @@ TEST(CliEval, ExitTakesAStatusOrAnOption) {
 
 TEST(CliEval, AddpathFindsAPlugInThere) {
   Workspace w;
-  EXPECT_EQ(w.run("no_outputs(1, 2)"), "Undefined function or variable 'no_outputs'.");
+  EXPECT_EQ(w.run("no_outputs(1, 2)"), "'no_outputs' undefined near line 1, column 1");
   EXPECT_EQ(w.run(std::string("addpath ") + PSENS_TEST_PLUGIN_DIR + "; no_outputs(1, 2)"), "");
   EXPECT_EQ(w.run("no_outputs()"), "variable a undefined, line 3");
 }

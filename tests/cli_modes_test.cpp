@@ -45,7 +45,7 @@ TEST(CliModes, EvalErrorsGoToStderrWithStatusOne) {
   const Row rows[] = {
       {"disk_linear_field(1, 2, 3)", "", "error: variable a undefined, line 18\n"},
       {"disk_linear_field(1, 2, 3, 4, 5)", "", "error: Too many input arguments.\n"},
-      {"x = 1, foo, y = 2", "x = 1\n", "error: Undefined function or variable 'foo'.\n"},
+      {"x = 1, foo, y = 2", "x = 1\n", "error: 'foo' undefined near line 1, column 8\n"},
       {"x = 1, y = [1 2", "",
        "error: parse error at line 1, column 16: expected ',', ';' or ']', found end of input\n"
        "    x = 1, y = [1 2\n"
@@ -116,7 +116,7 @@ TEST(CliModes, ScriptStopsAtTheFirstErrorAndNamesItsLine) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "1 -4.707930e-04\n2 -1.448594e-04\n");
   EXPECT_EQ(r.err,
-            "error: Undefined function or variable 'undefined_thing'.\n"
+            "error: 'undefined_thing' undefined near line 7, column 5\n"
             "error: called from " +
                 path + " at line 7\n");
 
@@ -158,7 +158,7 @@ TEST(CliModes, PipedStatementsStopAtTheFirstErrorUnlessInteractive) {
   const Result batch = psens({}, input);
   EXPECT_EQ(batch.status, 1);
   EXPECT_EQ(batch.out, "x = 1\n");
-  EXPECT_EQ(batch.err, "error: Undefined function or variable 'foo'.\n");
+  EXPECT_EQ(batch.err, "error: 'foo' undefined near line 1, column 1\n");
   const Result parse_error = psens({}, "x = 1\nz = (1 +\nw = 3\n");
   EXPECT_EQ(parse_error.status, 1);
   EXPECT_EQ(parse_error.out, "x = 1\n");
@@ -166,7 +166,7 @@ TEST(CliModes, PipedStatementsStopAtTheFirstErrorUnlessInteractive) {
   const Result r = psens({"-i"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "x = 1\ny = 2\nm =\n\n   1   2\n   3   4\n\nk = 1\nk = 2\nw = 3\n");
-  EXPECT_NE(r.err.find("error: Undefined function or variable 'foo'.\n"), std::string::npos);
+  EXPECT_NE(r.err.find("error: 'foo' undefined near line 1, column 1\n"), std::string::npos);
   EXPECT_NE(r.err.find("error: parse error at line 1, column 9: expected an expression"),
             std::string::npos)
       << r.err;
@@ -194,7 +194,7 @@ TEST(CliModes, OptionsHelpVersionPath) {
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_EQ(found.out, "");
   EXPECT_EQ(psens({"-e", "no_outputs(1, 2)"}).err,
-            "error: Undefined function or variable 'no_outputs'.\n");
+            "error: 'no_outputs' undefined near line 1, column 1\n");
 }
 
 // A plug-in that crashes ends the process with its signal, and psens says which one it was.
@@ -312,10 +312,11 @@ TEST(CliModes, HelpForEveryFunction) {
   // the index; one of a group the index does not have is listed among the other plug-ins.
   const Result others = psens({"--path", PSENS_TEST_PLUGIN_DIR, "-e", "help"});
   EXPECT_EQ(others.status, 0) << others.err;
-  EXPECT_NE(others.out.find("\nOther plug-ins:\n  arrays_then_error\n  calls_with_null\n  crashes\n"
-                            "  destroys_input\n  empty_error\n"
-                            "  [version, copy] = entry_probe(x, y, z)\n  hands_back_input\n"
-                            "  no_outputs\n  no_result\n  throws_exception\n  wrong_version\n"),
+  EXPECT_NE(others.out.find(
+                "\nOther plug-ins:\n  arrays_then_error\n  calls_with_null\n  crashes\n"
+                "  destroys_input\n  empty_error\n"
+                "  [version, copy] = entry_probe(x, y, z)\n  hands_back_input\n"
+                "  no_outputs\n  no_result\n  throws_exception\n  writes_input\n  wrong_version\n"),
             std::string::npos)
       << others.out;
   EXPECT_NE(others.out.find("  [eps_r, eps_t] = disk_linear_field(q, r, h, a)\n"),
@@ -435,7 +436,7 @@ TEST(CliModes, InteractiveThroughAPseudoTerminal) {
   say("x = 6 * 7\n");
   EXPECT_TRUE(read_until(fd, seen, "x = 42")) << seen;
   say("nope\n");
-  EXPECT_TRUE(read_until(fd, seen, "error: Undefined function or variable 'nope'.")) << seen;
+  EXPECT_TRUE(read_until(fd, seen, "error: 'nope' undefined near line 1, column 1")) << seen;
   say("m = [1 2\n");  // goes on on the next line
   say("3 4];\n");
   say("disp(m(2, 1) + 100)\n");

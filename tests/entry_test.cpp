@@ -85,14 +85,14 @@ TEST_F(Entry, InputsAreNotChanged) {
                     mxCreateDoubleMatrix(1, 1, mxCOMPLEX), mxCreateDoubleScalar(1e-3)};
   *mxGetPr(in[2]) = 20e-6;
   std::vector<Matrix> before;
-  for (auto* a : in) before.push_back(a->value);
+  for (auto* a : in) before.push_back(a->value());
   mxArray* out[2] = {};
   {
     host::Host::Scope scope(host);
     mexCallMATLAB(2, out, 4, in, "disk_linear_field");
     for (int k = 0; k < 4; ++k)
-      EXPECT_TRUE(identical(in[k]->value, before[static_cast<std::size_t>(k)]));
-    EXPECT_TRUE(out[0]->value.is_complex());
+      EXPECT_TRUE(identical(in[k]->value(), before[static_cast<std::size_t>(k)]));
+    EXPECT_TRUE(out[0]->value().is_complex());
   }
   for (auto* a : in) mxDestroyArray(a);
 }

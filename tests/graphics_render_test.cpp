@@ -1,4 +1,5 @@
 // Axis ticks, TeX markup, layout of awkward figures, and the four file formats.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -259,6 +260,103 @@ TEST_F(FigureFiles, AwkwardFiguresStillRender) {
       EXPECT_EQ(error_of("print", 0, {T(file.c_str())}), "") << file;
       EXPECT_GT(std::filesystem::file_size(file), 100u) << file;
     }
+  }
+}
+
+// The frames of the axes a layout draws: closed, unfilled, 1 pixel wide.
+std::vector<std::array<double, 4>> frames(const g::Scene& scene) {
+  std::vector<std::array<double, 4>> out;
+  for (const auto& item : scene.items)
+    if (const auto* p = std::get_if<g::PathItem>(&item);
+        p && p->closed && !p->fill && p->width == 1 && p->parts.size() == 1) {
+      const auto& q = p->parts[0];
+      out.push_back({q[0].x, q[0].y, q[2].x, q[2].y});
+    }
+  return out;
+}
+
+// Subplot axes sit in their grid as Octave's do: aligned along rows and columns, apart, a span
+// covering its cells, all inside the figure.
+TEST_F(FigureFiles, SubplotsAreLaidOutInTheirGrid) {
+  call("plot", 0, {R({1, 2})});  // the whole-figure axes, deleted by the first subplot
+  for (double k : {1, 2}) {
+    call("subplot", 0, {S(2), S(2), S(k)});
+    call("plot", 0, {R({1, 2, 3}), R({k, 2 * k, 3 * k})});
+    call("title", 0, {T("cell")});
+  }
+  call("subplot", 0, {S(2), S(2), R({3, 4})});
+  call("semilogy", 0, {R({1, 2, 3}), R({1, 10, 100})});
+  const auto f = frames(g::layout(psens::host::graphics::current_figure(host)));
+  ASSERT_EQ(f.size(), 3u);
+  const auto &a = f[0], &b = f[1], &c = f[2];
+  EXPECT_EQ(a[1], b[1]);  // one row
+  EXPECT_EQ(a[3], b[3]);
+  EXPECT_LT(a[2], b[0]);  // apart
+  EXPECT_EQ(c[0], a[0]);  // the span runs from the left of cell 3 to the right of cell 4
+  EXPECT_EQ(c[2], b[2]);
+  EXPECT_LT(a[3], c[1]);
+  for (const auto& r : f) {
+    EXPECT_GT(r[0], 0);
+    EXPECT_GT(r[1], 0);
+    EXPECT_LT(r[2], 800);
+    EXPECT_LT(r[3], 600);
+  }
+  for (const char* ext : {".png", ".svg", ".pdf", ".json"})
+    EXPECT_EQ(error_of("print", 0, {T(path(std::string("subplots") + ext).c_str())}), "") << ext;
+}
+
+// A log axis leaves out the points it cannot show; the rest is drawn where the decades put it.
+TEST_F(FigureFiles, LogAxesDrawOnlyPositivePoints) {
+  call("loglog", 0, {R({1, 10, 0, 100, 1000}), R({1, 10, 5, -3, 1000}), T("r")});
+  std::vector<std::vector<g::Point>> lines;
+  for (const auto& item : g::layout(psens::host::graphics::current_figure(host)).items)
+    if (const auto* p = std::get_if<g::PathItem>(&item); p && p->stroke_color == g::Rgb{1, 0, 0})
+      lines.push_back(p->parts.at(0));
+  // Points 1-2 make a line, point 5 stands alone (a dot, not a line).
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].size(), 2u);
+  const auto f = frames(g::layout(psens::host::graphics::current_figure(host)));
+  ASSERT_EQ(f.size(), 1u);
+  // The axis runs 10^0 .. 10^3: 10 sits a third of the way along both axes.
+  EXPECT_NEAR(lines[0][0].x, f[0][0], 1e-9);
+  EXPECT_NEAR(lines[0][1].x - f[0][0], (f[0][2] - f[0][0]) / 3, 1e-9);
+  EXPECT_NEAR(f[0][3] - lines[0][1].y, (f[0][3] - f[0][1]) / 3, 1e-9);
+}
+
+TEST(Ticks, LogAxesTickThePowersOfTen) {
+  struct Case {
+    double lo, hi;
+    bool fixed;
+    double axis_lo, axis_hi;
+    std::vector<std::string> labels;
+    std::size_t minor;
+  };
+  const Case cases[] = {
+      {2, 8, false, 1, 10, {"10^{0}", "10^{1}"}, 8},
+      {0.02,
+       800,
+       false,
+       0.01,
+       1000,
+       {"10^{-2}", "10^{-1}", "10^{0}", "10^{1}", "10^{2}", "10^{3}"},
+       40},
+      {10, 10, false, 1, 100, {"10^{0}", "10^{1}", "10^{2}"}, 16},  // one value: a decade around
+      {1, 1000, false, 1, 1000, {"10^{0}", "10^{1}", "10^{2}", "10^{3}"}, 24},
+      {2, 50, true, 2, 50, {"10^{1}"}, 12},                 // 2..9, 20..50
+      {kNaN, kNaN, false, 1, 10, {"10^{0}", "10^{1}"}, 8},  // nothing positive drawn
+      {1e-300, 1e300, false, 1e-300, 1e300, {}, 0},         // every few decades
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "[" << c.lo << ", " << c.hi << "]");
+    const g::AxisTicks t = g::log_ticks(c.lo, c.hi, 10, c.fixed);
+    EXPECT_TRUE(t.log);
+    EXPECT_TRUE(near_rel(t.lo, c.axis_lo, 1e-12));
+    EXPECT_TRUE(near_rel(t.hi, c.axis_hi, 1e-12));
+    if (!c.labels.empty()) EXPECT_EQ(t.labels, c.labels);
+    EXPECT_EQ(t.minor.size(), c.minor);
+    EXPECT_LE(t.values.size(), 11u);
+    EXPECT_EQ(t.values.size(), t.labels.size());
+    for (double v : t.values) EXPECT_EQ(v, std::pow(10.0, std::round(std::log10(v))));
   }
 }
 

@@ -136,7 +136,8 @@ TEST_P(Library, GivesWhatOctaveGives) {
   std::filesystem::current_path(previous, ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, Library, ::testing::Values("numbers", "text", "files"));
+INSTANTIATE_TEST_SUITE_P(Groups, Library,
+                         ::testing::Values("numbers", "text", "files", "graphics", "solvers"));
 
 // Octave 7 has no writematrix and readmatrix: what they write must read back as the matrix
 // written, through a header line and any delimiter.

@@ -79,6 +79,29 @@ TEST_F(PluginContract, AnInputHandedBackOrDestroyedStaysTheCallersValue) {
   }
 }
 
+// A plug-in reads its inputs where the caller keeps them; one that writes to an input changes its
+// own copy, which it may hand back, and never the caller's value.
+TEST_F(PluginContract, AWriteToAnInputStaysInTheCall) {
+  Matrix complex_row = R({1, -2, 3});
+  complex_row.make_complex();
+  complex_row.im()[1] = 0.5;
+  Matrix doubled_complex_row = R({2, -4, 6});
+  doubled_complex_row.make_complex();
+  doubled_complex_row.im()[1] = 1;
+  const std::vector<std::pair<Matrix, Matrix>> cases = {
+      {S(3), S(6)}, {R({4, 5}), R({8, 10})}, {complex_row, doubled_complex_row}};
+  for (const auto& [in, expected] : cases) {
+    const std::vector<Matrix> args = {in};
+    const auto out = call("writes_input", 1, args);
+    EXPECT_TRUE(identical(out[0], expected));
+    EXPECT_TRUE(identical(args[0], in));
+  }
+  // The same through the command line, where the input is a variable of the session.
+  Workspace w;
+  w.host.add_plugin_dir(PSENS_TEST_PLUGIN_DIR);
+  EXPECT_EQ(w.shown("x = [4 5]; y = writes_input(x); disp([x; y])"), "    4    5\n    8   10\n");
+}
+
 // The call reports how many outputs the callee produced; the command line refuses to assign one
 // that is missing, as Octave does.
 TEST_F(PluginContract, OutputsNotProducedAreReportedAndNotAssigned) {

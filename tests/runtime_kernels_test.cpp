@@ -127,6 +127,55 @@ TEST(ElementwiseKernel, EveryElementIsTheOneByOneOperation) {
         }
 }
 
+// An operand a statement no longer needs lends its storage to the result: the values are those
+// of the operation on kept operands, whichever side is spent (both, or one value passed as both
+// sides), and the result is made in the spent operand's block when shape and kind fit.
+TEST(ElementwiseKernel, ASpentOperandGivesTheSameValuesInItsOwnStorage) {
+  struct SpentCase {
+    const char* name;
+    Matrix (*kept)(const Matrix&, const Matrix&);
+    Matrix (*first_spent)(Matrix&&, const Matrix&);
+    Matrix (*second_spent)(const Matrix&, Matrix&&);
+    Matrix (*both_spent)(Matrix&&, Matrix&&);
+  };
+  const SpentCase ops[] = {{"plus", plus, plus, plus, plus},
+                           {"minus", minus, minus, minus, minus},
+                           {"times", times, times, times, times},
+                           {"rdivide", rdivide, rdivide, rdivide, rdivide}};
+  const Shapes shapes[] = {{1, 26, 1, 26}, {1, 1, 1, 26}, {1, 26, 1, 1}, {4, 60, 4, 60}};
+  for (const SpentCase& c : ops)
+    for (const Shapes& s : shapes)
+      for (int kinds = 0; kinds < 4; ++kinds) {
+        SCOPED_TRACE(c.name);
+        const Matrix a = operand(s.am, s.an, (kinds & 1) != 0, 3);
+        const Matrix b = operand(s.bm, s.bn, (kinds & 2) != 0, 8);
+        const Matrix expected = c.kept(a, b);
+        // The block a spent side lends when it has the result's shape and kind.
+        const auto lends = [&](const Matrix& side) {
+          return side.numel() == expected.numel() && side.is_complex() == expected.is_complex();
+        };
+        Matrix a1 = a, b2 = b, a3 = a, b3 = b;
+        const double *block_a1 = a1.re(), *block_b2 = b2.re(), *block_a3 = a3.re();
+        const Matrix r1 = c.first_spent(std::move(a1), b);
+        const Matrix r2 = c.second_spent(a, std::move(b2));
+        const Matrix r3 = c.both_spent(std::move(a3), std::move(b3));
+        EXPECT_TRUE(same_value(r1, expected)) << describe(a) << " and " << describe(b);
+        EXPECT_TRUE(same_value(r2, expected)) << describe(a) << " and " << describe(b);
+        EXPECT_TRUE(same_value(r3, expected)) << describe(a) << " and " << describe(b);
+        EXPECT_EQ(r1.re() == block_a1, lends(a));
+        EXPECT_EQ(r2.re() == block_b2, lends(b));
+        EXPECT_EQ(r3.re() == block_a3, lends(a));
+        // One value on both sides, spent on the left.
+        Matrix x = a;
+        const Matrix same_twice = c.first_spent(std::move(x), x);
+        EXPECT_TRUE(same_value(same_twice, c.kept(a, a))) << describe(a);
+      }
+  // A spent text operand gives numbers, and a spent negation is the kept one.
+  EXPECT_FALSE(plus(Matrix::text("abc"), Matrix::scalar(1.0)).is_text());
+  const Matrix row = operand(1, 26, true, 5);
+  EXPECT_TRUE(same_value(uminus(Matrix(row)), uminus(row)));
+}
+
 // The by-parts forms against what complex<double> does with a double on either side.
 TEST(ElementwiseKernel, ByPartsIsComplexWithADouble) {
   const Shapes shapes[] = {{1, 26, 1, 26}, {1, 1, 1, 26}, {1, 26, 1, 1}, {4, 60, 4, 60}};

@@ -1,9 +1,10 @@
-function s = design_summary (choice, in, varargin)
+function [s, model] = design_summary (choice, in, varargin)
   % DESIGN_SUMMARY  The figures of merit of one sensor design.
   %
   %   s = design_summary (choice, in)
   %   s = design_summary (choice, in, 'Vs', 5, 'Bandwidth', 1000)
   %   design_summary (choice, in)          prints the table
+  %   [s, model] = design_summary (...)    also the design as the models see it
   %
   %   choice  1 circular small deflection, 2 circular large deflection,
   %           3 square small deflection, 4 square large deflection
@@ -25,6 +26,25 @@ function s = design_summary (choice, in, varargin)
   %     noise_density, noise_rms   Johnson noise of the bridge (nV/sqrt(Hz), uV)
   %     p_min, p_min_psi   pressure whose output equals noise_rms (Pa, psi)
   %     power         bridge dissipation Vs^2/R (mW)
+  %     w0_over_h     the centre deflection at P by the chosen model's load-deflection
+  %                   relation (small-deflection theory for 1 and 3), in thicknesses h
+  %     w0_limit      the deflection (in h) up to which the chosen model stays within
+  %                   5% of a geometrically nonlinear finite-element solution of the
+  %                   same plate at the centre and at the edge; the table says when
+  %                   w0_over_h lies beyond it (fe_check compares one design):
+  %                     1, 3  0.12 h: the centre strain comes out 1.3% high at 0.05 h,
+  %                           3.7% at 0.1 h, 6.6% at 0.15 h (the edge within 1.5%)
+  %                     2     0.2 h: the centre strain 2.9% low at 0.1 h, 4.9% at
+  %                           0.2 h, 6.8% at 0.3 h (the edge 3.5% low at 0.5 h)
+  %                     4     0.3 h: the centre strain 2.3% high at 0.2 h, 4.7% at
+  %                           0.3 h, 7.7% at 0.4 h (the edge within 1% up to 0.5 h)
+  %                   measured on plates of side or diameter 50 h (coarse mesh; the
+  %                   fine mesh moves the errors at these limits by 0.4% at most),
+  %                   the 5% crossing interpolated linearly between those deflections
+  %
+  %   model holds P, a, h, Le (SI units), the gauge factors G_par, G_per, the
+  %   resistances R_l (of the length Le) and R0 (ohm) and the supply V_s (mV) that
+  %   bridge_signal is called with.
   %
   %   Model: the preparation of linearity_sweep (strip offset c = 3 um, doping
   %   1e16 cm^-3 in piezo, pi_par = 153.9e-12 and pi_per = -87.3e-12 1/Pa,
@@ -84,6 +104,11 @@ function s = design_summary (choice, in, varargin)
   s.p_min = s.noise_rms / (FSO * 1000 / d.P);
   s.p_min_psi = s.p_min / 6895;
   s.power = opt.Vs^2 / s.R * 1000;
+  s.w0_over_h = model_deflection (choice, d) / d.h;
+  s.w0_limit = model_limit (choice);
+
+  model = struct ('P', d.P, 'a', d.a, 'h', d.h, 'Le', d.Le, 'G_par', dev.G_par, ...
+                  'G_per', dev.G_per, 'R_l', dev.dR, 'R0', dev.R0, 'V_s', 1000 * opt.Vs);
 
   if nargout == 0
     print_summary (s, choice, in, opt);
@@ -185,6 +210,35 @@ function V = pressure_sweep (choice, d, dev, Vs)
   end
 end
 
+function w0 = model_deflection (choice, d)
+  % The centre deflection (m) by the load-deflection relation of the chosen model.
+  E = 150e9;
+  D = E * d.h^3 / (12 * (1 - 0.27^2));
+  switch choice
+    case 1
+      w0 = d.P * (d.a / 2)^4 / (64 * D);
+    case 2
+      w0 = real_root ([0.5037214 / d.h^2, 0, 1, -d.P * (d.a / 2)^4 / (64 * D)]);
+    case 3
+      w0 = d.P * d.a^4 / (E * d.h^3) / 71.3;
+    case 4
+      w0 = real_root ([31.1 / d.h^2, 0, 71.3, -d.P * d.a^4 / (E * d.h^3)]);
+  end
+end
+
+function w = real_root (p)
+  % The one real root of a cubic that rises everywhere.
+  r = roots (p);
+  [~, k] = min (abs (imag (r)));
+  w = real (r(k));
+end
+
+function limit = model_limit (choice)
+  % See the help of w0_limit for where these come from.
+  limits = [0.12 0.2 0.12 0.3];
+  limit = limits(choice);
+end
+
 function print_summary (s, choice, in, opt)
   shapes = {'circular, small deflection', 'circular, large deflection', ...
             'square, small deflection', 'square, large deflection'};
@@ -195,8 +249,19 @@ function print_summary (s, choice, in, opt)
           'NL_terminal', '%FS'; 'NL_bfsl', '%FS'; 'TCS', 'ppm/degC'; 'Le_best', 'um'; ...
           'FSO_best', 'mV'; 'stress_max', 'MPa'; 'stress_at', 'um'; ...
           'noise_density', 'nV/sqrt(Hz)'; 'noise_rms', 'uV'; 'p_min', 'Pa'; ...
-          'p_min_psi', 'psi'; 'power', 'mW'};
+          'p_min_psi', 'psi'; 'power', 'mW'; 'w0_over_h', 'h'; 'w0_limit', 'h'};
   for k = 1:size (rows, 1)
     fprintf ('  %-14s %12.6g  %s\n', rows{k, 1}, s.(rows{k, 1}), rows{k, 2});
+  end
+  fprintf ('%s\n', model_note (s));
+end
+
+function note = model_note (s)
+  if s.w0_over_h > s.w0_limit
+    note = sprintf (['Model: the centre deflects %.3g h, beyond %.3g h, where this model departs ' ...
+                     'from finite elements by more than 5%%; check it with fe_check'], s.w0_over_h, s.w0_limit);
+  else
+    note = sprintf ('Model: the centre deflects %.3g h, within %.3g h, where this model agrees with finite elements to 5%%', ...
+                    s.w0_over_h, s.w0_limit);
   end
 end

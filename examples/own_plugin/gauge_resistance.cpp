@@ -32,17 +32,4 @@ constexpr const char* kAbout =
 
 }  // namespace
 
-PSENS_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  psens::bind(kSig, gauge_resistance<double>, gauge_resistance<psens::cplx>, nlhs, plhs, nrhs,
-              prhs);
-}
-
-PSENS_EXPORT const char* mexVersion() { return psens::kMexVersion; }
-
-// What `help gauge_resistance` shows (its call line is written from kSig), and the group of the
-// index that lists it. A host other than psens ignores both.
-PSENS_EXPORT const char* psensGroup() { return "Sensor"; }
-PSENS_EXPORT const char* psensHelp() {
-  static const std::string text = psens::help_text(kSig, kAbout);
-  return text.c_str();
-}
+PSENS_PLUGIN(kSig, "Sensor", kAbout, gauge_resistance)

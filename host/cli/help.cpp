@@ -59,8 +59,7 @@ std::optional<std::string> help_text(host::Host& host, const std::string& name) 
 
 std::string help_index(host::Host& host) {
   std::map<Group, std::vector<std::pair<std::string, std::string>>> groups;
-  for (const CommandEntry& c : commands())
-    groups[Group::Builtins].emplace_back(c.name, summary(c.help));
+  for (const CommandEntry& c : commands()) groups[c.group].emplace_back(c.name, summary(c.help));
   for (const host::FunctionInfo& f : host.functions())
     groups[f.group].emplace_back(f.name, f.help.empty() ? f.name : summary(f.help));
   std::string out = "psens functions (help NAME for one of them):\n";

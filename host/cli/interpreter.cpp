@@ -101,8 +101,11 @@ Args cmd_format(Interpreter& in, int, Args& args) {
 }
 
 Args cmd_who(Interpreter& in, int, Args& args) {
-  if (!args.empty()) fail("who: takes no inputs.");
-  const std::vector<std::string> names = in.variable_names();
+  const bool global =
+      args.size() == 1 && args[0].is_char() &&
+      (text_of(args[0].matrix()) == "global" || text_of(args[0].matrix()) == "-global");
+  if (!args.empty() && !global) fail("who: takes no inputs but 'global'.");
+  const std::vector<std::string> names = global ? in.global_names() : in.variable_names();
   if (names.empty()) return {};
   // Names in columns, filled column by column, as wide as the longest name and two spaces.
   std::size_t width = 0;
@@ -110,7 +113,8 @@ Args cmd_who(Interpreter& in, int, Args& args) {
   width += 2;
   const std::size_t per_row = std::max<std::size_t>(1, 80 / width);
   const std::size_t rows = (names.size() + per_row - 1) / per_row;
-  std::string out = "Variables visible from the current scope:\n\n";
+  std::string out =
+      global ? "Global variables:\n\n" : "Variables visible from the current scope:\n\n";
   for (std::size_t r = 0; r < rows; ++r) {
     std::string line;
     for (std::size_t k = r; k < names.size(); k += rows) {
@@ -126,14 +130,28 @@ Args cmd_who(Interpreter& in, int, Args& args) {
 Args cmd_clear(Interpreter& in, int, Args& args) {
   std::vector<std::string> patterns;
   for (const Value& a : args) patterns.push_back(text_arg("clear", a));
-  const bool all =
-      patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
-        return p == "all" || p == "-all" || p == "-a" || p == "variables" || p == "-v";
-      });
+  auto hits = [](const std::vector<std::string>& patterns, const std::string& name) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const auto& p) { return glob_match(p, name); });
+  };
+  // clear global NAME...: the globals themselves, from every workspace; all of them without names.
+  if (!patterns.empty() &&
+      (patterns[0] == "global" || patterns[0] == "-global" || patterns[0] == "-g")) {
+    const std::vector<std::string> names(patterns.begin() + 1, patterns.end());
+    for (const std::string& name : in.global_names())
+      if (names.empty() || hits(names, name)) in.clear_global(name);
+    return {};
+  }
+  const bool everything = std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
+    return p == "all" || p == "-all" || p == "-a";
+  });
+  if (everything)
+    for (const std::string& name : in.global_names()) in.clear_global(name);
+  const bool all = everything || patterns.empty() ||
+                   std::any_of(patterns.begin(), patterns.end(),
+                               [](const auto& p) { return p == "variables" || p == "-v"; });
   for (const std::string& name : in.variable_names()) {
-    const bool hit = all || std::any_of(patterns.begin(), patterns.end(),
-                                        [&](const auto& p) { return glob_match(p, name); });
-    if (hit) in.clear_variable(name);
+    if (all || hits(patterns, name)) in.clear_variable(name);
   }
   return {};
 }
@@ -261,7 +279,9 @@ Args cmd_feval(Interpreter& in, int nargout, Args& args) {
   if (args.empty()) fail("feval: Not enough input arguments.");
   const std::span<const Value> rest(args.data() + 1, args.size() - 1);
   if (args[0].is_function()) return in.call_handle(args[0], nargout, rest);
-  return in.call_function(text_arg("feval", args[0]), nargout, rest);
+  const std::string name = text_arg("feval", args[0]);
+  if (!in.is_callable(name)) fail("feval: function '" + name + "' not found");
+  return in.call_function(name, nargout, rest);
 }
 
 Args cmd_func2str(Interpreter&, int, Args& args) {
@@ -489,7 +509,7 @@ Args cmd_optimset(Interpreter&, int, Args& args) {
   if (!args.empty() && args[0].is_struct()) s = args[k++].structure();
   if ((args.size() - k) % 2 != 0) fail("optimset: PAR/VAL arguments must come in pairs");
   for (; k < args.size(); k += 2) {
-    const std::string name = text_arg("optimset", args[k]);
+    const std::string name = host::lib::option_name(text_arg("optimset", args[k]));
     std::size_t f = s.add_field(name);
     s.at(0, f) = args[k + 1];
   }
@@ -540,6 +560,34 @@ Args cmd_fminbnd(Interpreter& in, int nargout, Args& args) {
       },
       a, b, o);
   return {Value(Matrix::scalar(m.x)), Value(Matrix::scalar(m.fval)), Value(Matrix::scalar(m.info))};
+}
+
+// The function a solver was given, called at one point for its first result.
+host::lib::PointCall point_call(Interpreter& in, const char* fn, const Value& f) {
+  const Value handle = function_arg(fn, f);
+  return [&in, handle, fn](const Value& x) {
+    std::vector<Value> r = in.call_handle(handle, 1, std::span<const Value>(&x, 1));
+    if (r.empty()) fail(std::string(fn) + ": FUN must return a value");
+    return std::move(r[0]);
+  };
+}
+
+// fzero(f, x0), fzero(f, x0, options): [x, fval, info, output], a zero of f from a point or a
+// bracket.
+Args cmd_fzero(Interpreter& in, int nargout, Args& args) {
+  if (args.size() < 2 || args.size() > 3) fail("Invalid call to fzero");
+  if (nargout > 4) fail("fzero: function called with too many outputs");
+  return host::lib::fzero_values(point_call(in, "fzero", args[0]), args[1],
+                                 args.size() > 2 ? &args[2] : nullptr, nargout, in.out());
+}
+
+// fminsearch(f, x0), fminsearch(f, x0, options): [x, fval, exitflag, output] by Nelder-Mead.
+Args cmd_fminsearch(Interpreter& in, int nargout, Args& args) {
+  if (args.empty() || args.size() > 3) fail("Invalid call to fminsearch");
+  if (args.size() == 1) fail("fminsearch: PROBLEM must be a structure");
+  if (nargout > 4) fail("fminsearch: function called with too many outputs");
+  return host::lib::fminsearch_values(point_call(in, "fminsearch", args[0]), args[1],
+                                      args.size() > 2 ? &args[2] : nullptr, nargout, in.out());
 }
 
 Args cmd_arrayfun(Interpreter& in, int nargout, Args& args) {
@@ -601,6 +649,12 @@ Args cmd_exist(Interpreter& in, int, Args& args) {
   return {Value(Matrix::scalar(code))};
 }
 
+Args cmd_isglobal(Interpreter& in, int, Args& args) {
+  if (args.size() != 1) fail("Invalid call to isglobal");
+  if (!args[0].is_char()) fail("isglobal: NAME must be a string");
+  return {Value::boolean(in.is_global(text_of(args[0].matrix())))};
+}
+
 Args cmd_isa(Interpreter&, int, Args& args) {
   if (args.size() != 2) fail("Invalid call to isa");
   const std::string cls = text_arg("isa", args[1]);
@@ -642,7 +696,7 @@ in order, and the format is used again while elements remain.)"},
     {"format", cmd_format,
      "format long  shows 16 significant digits\n"
      "format short  shows 5 significant digits (the default); format alone resets it"},
-    {"who", cmd_who, "who  lists the variables"},
+    {"who", cmd_who, "who  lists the variables; who global lists the global ones"},
     {"clear", cmd_clear,
      "clear  removes every variable; clear x y  removes x and y\n"
      "clear a*  removes the variables whose names start with a"},
@@ -676,10 +730,35 @@ in order, and the format is used again while elements remain.)"},
      "load FILE, load FILE x, s = load(FILE)  variables saved in Octave's text format, or a\n"
      "file of plain numbers (then one variable named after the file, or the matrix as s)"},
     {"optimset", cmd_optimset,
-     "o = optimset('TolX', 1e-8, ...)  solver options as a struct; optimset(o, ...) updates o"},
+     "o = optimset('TolX', 1e-8, ...)  solver options as a struct; optimset(o, ...) updates o",
+     host::Group::Solvers},
     {"fminbnd", cmd_fminbnd,
      "[x, fval, info] = fminbnd(f, a, b, options)  the minimum of f on [a, b] by Brent's\n"
-     "method (golden section and parabolic steps); options TolX (1e-4), MaxIter, MaxFunEvals"},
+     "method (golden section and parabolic steps); options TolX (1e-4), MaxIter, MaxFunEvals",
+     host::Group::Solvers},
+    {"fzero", cmd_fzero,
+     R"([x, fval, info, output] = fzero(f, x0, options)  a zero of f
+x0 is a bracket [a b] over which f changes sign, or one point around which such a bracket is
+searched first (ever wider steps on either side). The steps are inverse cubic and quadratic
+interpolation with bisection, and keep the zero bracketed.
+options (optimset): TolX (eps), MaxIter and MaxFunEvals (Inf), Display 'iter', 'final',
+'notify' (the default: a word only when it fails) or 'off'.
+info: 1 converged, 0 out of iterations or evaluations, -5 converged to a singular point (a
+pole, such as tan's at pi/2). output: iterations, funcCount, algorithm, bracketx (the last
+bracket), brackety (f there).
+f is a function handle, an anonymous function or a function's name.)",
+     host::Group::Solvers},
+    {"fminsearch", cmd_fminsearch,
+     R"([x, fval, exitflag, output] = fminsearch(f, x0, options)  a minimum of f near x0
+The Nelder-Mead simplex search without derivatives, from a regular simplex around x0 (of the
+size of x0's largest element, at least 1); x keeps the shape of x0, and f gets x in that shape.
+options (optimset): TolX and TolFun (1e-4: the simplex's size relative to its best vertex, and
+the spread of f over it), MaxIter and MaxFunEvals (200 times the length of x0), Display 'iter',
+'final', 'notify' (the default: a word only when it does not converge) or 'off'.
+exitflag: 1 converged, 0 out of iterations or evaluations. output: iterations, funcCount,
+algorithm, message.
+f is a function handle, an anonymous function or a function's name.)",
+     host::Group::Solvers},
     {"cellfun", cmd_cellfun,
      "[a, ...] = cellfun(f, c, ...)  f over the elements of cells c, ...; the results in "
      "arrays,\nor in cells with 'UniformOutput', false"},
@@ -693,6 +772,7 @@ in order, and the format is used again while elements remain.)"},
     {"exist", cmd_exist,
      "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
      "none"},
+    {"isglobal", cmd_isglobal, "tf = isglobal(name)  whether NAME is declared global here"},
     {"parfor", cmd_parfor,
      R"(parfor k = range ... end, parfor (k = range, n) ... end  a for loop whose iterations run
   on worker processes (one per core, or as parpool or psens --workers set; at most n)
@@ -854,7 +934,77 @@ std::vector<std::string> Interpreter::variable_names() const {
   return names;
 }
 
-void Interpreter::clear_variable(const std::string& name) { vars_->erase(name); }
+void Interpreter::clear_variable(const std::string& name) {
+  // A global keeps the value its name had here.
+  if (is_global(name)) {
+    publish_globals();
+    std::erase(linked_[vars_], name);
+  }
+  vars_->erase(name);
+}
+
+// ---- global variables: one value each, shared by the workspaces that declare the name. A
+// workspace works on its own copy; the copies go back to the globals before a call leaves the
+// workspace and come from them when the call returns, so that every workspace sees the last
+// value written.
+
+void Interpreter::declare_global(const std::string& name, std::optional<Value> initial) {
+  std::vector<std::string>& names = linked_[vars_];
+  if (std::find(names.begin(), names.end(), name) != names.end()) return;
+  if (!globals_.count(name)) {
+    // A new global starts from its initial value, else from the local value of the name.
+    auto local = vars_->find(name);
+    if (!initial && local != vars_->end())
+      err_ << "warning: global: '" << name << "' is defined in the current scope.\n"
+           << "warning: global: in a future version, global variables must be declared before "
+              "use.\n"
+           << "warning: global: existing local value used to initialize global variable\n";
+    globals_[name] = initial                 ? std::move(*initial)
+                     : local != vars_->end() ? local->second
+                                             : Value();
+  }
+  names.push_back(name);
+  (*vars_)[name] = globals_[name];
+}
+
+bool Interpreter::is_global(const std::string& name) const {
+  const auto it = linked_.find(vars_);
+  return it != linked_.end() &&
+         std::find(it->second.begin(), it->second.end(), name) != it->second.end();
+}
+
+std::vector<std::string> Interpreter::global_names() {
+  publish_globals();
+  std::vector<std::string> names;
+  for (const auto& [name, value] : globals_) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Interpreter::clear_global(const std::string& name) {
+  publish_globals();
+  globals_.erase(name);
+  for (auto& [workspace, names] : linked_)
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      std::erase(names, name);
+      workspace->erase(name);
+    }
+}
+
+void Interpreter::publish_globals() {
+  if (linked_.empty()) return;
+  const auto it = linked_.find(vars_);
+  if (it == linked_.end()) return;
+  for (const std::string& name : it->second)
+    if (auto v = vars_->find(name); v != vars_->end()) globals_[name] = v->second;
+}
+
+void Interpreter::refresh_globals() {
+  if (linked_.empty()) return;
+  const auto it = linked_.find(vars_);
+  if (it == linked_.end()) return;
+  for (const std::string& name : it->second) (*vars_)[name] = globals_[name];
+}
 
 void Interpreter::add_path(const std::string& dir) {
   path_.erase(std::remove(path_.begin(), path_.end(), dir), path_.end());
@@ -912,8 +1062,12 @@ void Interpreter::show(const std::string& name, const Value& value) {
   out_ << display(name, value, format_);
 }
 
-[[noreturn]] void Interpreter::undefined(const std::string& name) const {
-  fail("Undefined function or variable '" + name + "'.");
+// Octave's words, with the place of the name when the text it came from is known.
+[[noreturn]] void Interpreter::undefined(const std::string& name, int line, int col) {
+  std::string message = "'" + name + "' undefined";
+  if (line > 0 && col > 0)
+    message += " near line " + std::to_string(line) + ", column " + std::to_string(col);
+  throw host::Error{std::move(message), "Octave:undefined-function"};
 }
 
 // ---- files on the path
@@ -1030,6 +1184,12 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
       return Flow::Continue;
     case StmtKind::Return:
       return Flow::Return;
+    case StmtKind::Global:
+      for (std::size_t k = 0; k < s.words.size(); ++k) {
+        const ExprPtr& initial = s.clauses[k].first;
+        declare_global(s.words[k], initial ? std::optional<Value>(eval(*initial)) : std::nullopt);
+      }
+      return Flow::Normal;
   }
   return Flow::Normal;
 }
@@ -1047,7 +1207,7 @@ void Interpreter::exec_expression(const Stmt& s) {
   // A call as a statement asks for no output: a function that hands back nothing sets no ans.
   if ((e.kind == ExprKind::Name || e.kind == ExprKind::NameIndex) && !is_variable(e.name)) {
     static const std::vector<ExprPtr> none;
-    values = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, 0, e.line, true);
+    values = call(e.name, 0, e.kind == ExprKind::Name ? none : e.args, 0, e.line, e.col);
   } else {
     eval_into(e, values, 0);
   }
@@ -1141,23 +1301,105 @@ void Interpreter::assign_chain(Value& base, bool exists, const std::vector<Acces
   }
 }
 
+namespace {
+
+bool makes_cs_list(const Expr& e) {
+  return e.kind == ExprKind::CellIndex || e.kind == ExprKind::Field || e.kind == ExprKind::DynField;
+}
+
+// The place `name(at)` followed by `rest`, the chain of one element of a comma list target.
+Target element_place(const Target& t, double at, const Accessor* rest) {
+  Target one;
+  one.name = t.name;
+  one.line = t.line;
+  one.col = t.col;
+  Accessor pick;
+  pick.kind = rest == nullptr ? Accessor::Brace : Accessor::Paren;
+  auto position = std::make_unique<Expr>(ExprKind::Number, t.line, t.col);
+  position->value = Matrix::scalar(at);
+  pick.args.push_back(std::move(position));
+  one.chain.push_back(std::move(pick));
+  if (rest != nullptr) {
+    Accessor field;
+    field.kind = rest->kind;
+    field.field = rest->field;
+    for (const ExprPtr& a : rest->args) field.args.push_back(clone(*a));
+    one.chain.push_back(std::move(field));
+  }
+  return one;
+}
+
+}  // namespace
+
+std::vector<Target> Interpreter::places_of(const Target& t) {
+  std::vector<Target> out;
+  const std::vector<Accessor>& chain = t.chain;
+  const Value* current = t.ignore ? nullptr : value(t.name);
+  const bool field_last = !chain.empty() && (chain.back().kind == Accessor::Field ||
+                                             chain.back().kind == Accessor::DynField);
+  const Accessor* field = field_last ? &chain.back() : nullptr;
+  if (chain.size() == 1 && field_last && current != nullptr && current->is_struct() &&
+      current->numel() != 1) {
+    // s.f of a struct array: every element's field, in order.
+    for (std::size_t k = 0; k < current->numel(); ++k)
+      out.push_back(element_place(t, static_cast<double>(k + 1), field));
+    return out;
+  }
+  const bool picked = (chain.size() == 1 && chain[0].kind == Accessor::Brace) ||
+                      (chain.size() == 2 && chain[0].kind == Accessor::Paren && field_last);
+  if (picked && chain[0].args.size() == 1) {
+    // c{i} and s(i).f with one subscript: each position it names.
+    const Value base = current != nullptr ? *current : Value();
+    const Subscript sub = subscripts(base, chain[0].args, 0)[0];
+    const std::size_t count = sub.colon ? base.numel() : sub.positions.numel();
+    if (count != 1) {
+      for (std::size_t k = 0; k < count; ++k)
+        out.push_back(element_place(t,
+                                    sub.colon ? static_cast<double>(k + 1) : sub.positions.real(k),
+                                    chain[0].kind == Accessor::Paren ? field : nullptr));
+      return out;
+    }
+  }
+  Target same;
+  same.name = t.name;
+  same.ignore = t.ignore;
+  same.line = t.line;
+  same.col = t.col;
+  for (const Accessor& a : chain) {
+    Accessor c;
+    c.kind = a.kind;
+    c.field = a.field;
+    for (const ExprPtr& x : a.args) c.args.push_back(clone(*x));
+    same.chain.push_back(std::move(c));
+  }
+  out.push_back(std::move(same));
+  return out;
+}
+
 void Interpreter::exec_assign(const Stmt& s) {
   if (reduction_log_ != nullptr && take_reduction(s)) return;
   const Expr& rhs = *s.expr;
+  if (s.listed) return exec_multi_assign(s);
   if (s.targets.size() == 1 && !s.targets[0].ignore) {
     const Target& t = s.targets[0];
-    if (t.chain.empty()) {
+    if (t.chain.empty() && makes_cs_list(rhs)) {
+      // x = c{:} takes the list's first value.
+      std::vector<Value> values;
+      eval_into(rhs, values, 1);
+      if (values.empty()) fail("invalid number of elements on RHS of assignment");
+      (*vars_)[t.name] = std::move(values[0]);
+    } else if (t.chain.empty()) {
       (*vars_)[t.name] = eval(rhs);
     } else {
       auto it = vars_->find(t.name);
       const bool exists = it != vars_->end();
       const bool deletion = is_empty_brackets(rhs) && t.chain.back().kind == Accessor::Paren;
       if (deletion && t.chain.size() == 1) {
-        if (!exists) undefined(t.name);
-        const std::vector<Subscript> subs = subscripts(it->second, t.chain[0].args, 0);
-        Value changed = it->second;
+        // A name that is no variable yet deletes from an empty matrix, as Octave reads it.
+        Value changed = exists ? it->second : Value();
+        const std::vector<Subscript> subs = subscripts(changed, t.chain[0].args, 0);
         delete_value(changed, subs);
-        it->second = std::move(changed);
+        (*vars_)[t.name] = std::move(changed);
       } else {
         std::vector<Value> values;
         eval_into(rhs, values, 1);
@@ -1178,19 +1420,28 @@ void Interpreter::exec_assign(const Stmt& s) {
     if (s.print) show(t.name, (*vars_)[t.name]);
     return;
   }
-  // [a, b] = f(...): every output is computed and every target prepared before any is changed.
-  const int nlhs = static_cast<int>(s.targets.size());
+  exec_multi_assign(s);
+}
+
+// [a, b] = f(...): every output is computed and every target prepared before any is changed. A
+// comma list on the right is shorter than the targets: those it has values for are assigned, in
+// order, before the error names the first one without.
+void Interpreter::exec_multi_assign(const Stmt& s) {
+  const Expr& rhs = *s.expr;
+  std::vector<Target> targets;
+  for (const Target& t : s.targets)
+    for (Target& place : places_of(t)) targets.push_back(std::move(place));
+  const int nlhs = static_cast<int>(targets.size());
   std::vector<Value> values;
   eval_into(rhs, values, nlhs);
   if (values.empty() && nlhs > 0) fail("value on right hand side of assignment is not defined");
-  if (static_cast<int>(values.size()) < nlhs) {
-    if (rhs.kind == ExprKind::CellIndex || rhs.kind == ExprKind::Field)
-      fail("some elements undefined in this list");
+  const bool short_list = static_cast<int>(values.size()) < nlhs;
+  if (short_list && !makes_cs_list(rhs))
     fail("element number " + std::to_string(values.size() + 1) + " undefined in return list");
-  }
+  const int assigned = std::min(nlhs, static_cast<int>(values.size()));
   std::vector<std::pair<const Target*, Value>> staged;
-  for (int k = 0; k < nlhs; ++k) {
-    const Target& t = s.targets[static_cast<std::size_t>(k)];
+  for (int k = 0; k < assigned; ++k) {
+    const Target& t = targets[static_cast<std::size_t>(k)];
     if (t.ignore) continue;
     if (t.chain.empty()) {
       staged.emplace_back(&t, std::move(values[static_cast<std::size_t>(k)]));
@@ -1205,9 +1456,15 @@ void Interpreter::exec_assign(const Stmt& s) {
                  std::move(values[static_cast<std::size_t>(k)]));
     staged.emplace_back(&t, std::move(target));
   }
-  for (auto& [t, v] : staged) (*vars_)[t->name] = std::move(v);
+  std::vector<std::string> names;  // each once, as the statement first names it
+  for (auto& [t, v] : staged) {
+    (*vars_)[t->name] = std::move(v);
+    if (std::find(names.begin(), names.end(), t->name) == names.end()) names.push_back(t->name);
+  }
   if (s.print)
-    for (const auto& [t, v] : staged) show(t->name, (*vars_)[t->name]);
+    for (const std::string& name : names) show(name, (*vars_)[name]);
+  if (short_list)
+    fail("element number " + std::to_string(values.size() + 1) + " undefined in return list");
 }
 
 Interpreter::LoopValues Interpreter::loop_values(const Expr& e) {
@@ -1309,10 +1566,10 @@ void Interpreter::exec_command(const Stmt& s) {
     fail("'" + s.name + "' is a variable: write " + s.name +
          "(...) to index it, or an operator "
          "with spaces on both sides");
-  if (!is_callable(s.name)) undefined(s.name);
+  if (!is_callable(s.name)) undefined(s.name, s.line, s.col);
   std::vector<Value> words;
   for (const std::string& w : s.words) words.emplace_back(Matrix::text(w));
-  std::vector<Value> values = call_values(s.name, 0, words, s.line, true);
+  std::vector<Value> values = call_values(s.name, 0, words, s.line, s.col);
   if (values.empty()) return;
   (*vars_)["ans"] = std::move(values[0]);
   if (s.print) show("ans", (*vars_)["ans"]);
@@ -1445,7 +1702,7 @@ Value Interpreter::eval_matrix(const Expr& e) {
     rows.push_back(std::move(values));
   }
   if (rows.size() == 1 && rows[0].size() == 1) return std::move(rows[0][0]);
-  return concatenate_values(rows);
+  return concatenate_values(rows, true);
 }
 
 Value Interpreter::eval_cell(const Expr& e) {
@@ -1539,7 +1796,7 @@ void Interpreter::eval_chain(const Expr& e, std::vector<Value>& out, int nargout
     }
     static const std::vector<ExprPtr> none;
     std::vector<Value> r =
-        call(e.name, nargout, e.kind == ExprKind::Name ? none : e.args, 0, e.line);
+        call(e.name, nargout, e.kind == ExprKind::Name ? none : e.args, 0, e.line, e.col);
     for (Value& x : r) out.push_back(std::move(x));
     return;
   }
@@ -1736,7 +1993,7 @@ bool Interpreter::is_callable(const std::string& name) {
 
 std::vector<Value> Interpreter::call(const std::string& name, int nargout,
                                      const std::vector<ExprPtr>& args, std::size_t first, int line,
-                                     bool statement) {
+                                     int col) {
   std::vector<Value> values;
   values.reserve(args.size() - first);
   for (std::size_t k = first; k < args.size(); ++k) {
@@ -1749,15 +2006,15 @@ std::vector<Value> Interpreter::call(const std::string& name, int nargout,
       eval_into(a, values, 1);
     }
   }
-  return call_values(name, nargout, values, line, statement);
+  return call_values(name, nargout, values, line, col);
 }
 
 std::vector<Value> Interpreter::call_values(const std::string& name, int nargout,
-                                            std::vector<Value>& args, int line, bool) {
+                                            std::vector<Value>& args, int line, int col) {
   const Resolved r = resolve(name);
   switch (r.kind) {
     case Resolved::None:
-      undefined(name);
+      undefined(name, line, col);
     case Resolved::User:
       if (!r.function) {
         if (!args.empty() || nargout > 0)
@@ -1789,7 +2046,7 @@ std::vector<Value> Interpreter::call_values(const std::string& name, int nargout
 std::vector<Value> Interpreter::call_function(const std::string& name, int nargout,
                                               std::span<const Value> args) {
   std::vector<Value> copy(args.begin(), args.end());
-  return call_values(name, nargout, copy, line_, false);
+  return call_values(name, nargout, copy, line_, 0);
 }
 
 std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
@@ -1804,17 +2061,23 @@ std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
 // The state of the caller, put back when a call ends however it ends.
 Interpreter::CallScope::CallScope(Interpreter& in, Workspace& locals, Context context)
     : in(in), vars(in.vars_), context(in.context_), line(in.line_), ends(in.ends_.size()) {
+  in.publish_globals();
   ++in.depth_;
   in.vars_ = &locals;
   in.context_ = context;
 }
 
 Interpreter::CallScope::~CallScope() {
+  if (!in.linked_.empty()) {
+    in.publish_globals();
+    in.linked_.erase(in.vars_);
+  }
   --in.depth_;
   in.vars_ = vars;
   in.context_ = context;
   in.line_ = line;
   in.ends_.resize(ends);
+  in.refresh_globals();
 }
 
 void Interpreter::check_recursion() const {

@@ -69,6 +69,11 @@ class Interpreter {
   void set_variable(const std::string& name, Value value) { (*vars_)[name] = std::move(value); }
   std::vector<std::string> variable_names() const;  // sorted
   void clear_variable(const std::string& name);
+  // `global NAME` in the running call's workspace; isglobal; who global; clear global NAME.
+  void declare_global(const std::string& name, std::optional<Value> initial = std::nullopt);
+  bool is_global(const std::string& name) const;
+  std::vector<std::string> global_names();  // sorted
+  void clear_global(const std::string& name);
 
   Format format() const { return format_; }
   void set_format(Format f) { format_ = f; }
@@ -104,6 +109,8 @@ class Interpreter {
   std::vector<Value> call_function(const std::string& name, int nargout,
                                    std::span<const Value> args);
   std::vector<Value> call_handle(const Value& handle, int nargout, std::span<const Value> args);
+  // A variable-free name that a call would find (a user function, a command or the host's).
+  bool is_callable(const std::string& name);
 
   host::Host& host() { return host_; }
   std::ostream& out() { return out_; }
@@ -170,6 +177,10 @@ class Interpreter {
   Flow exec(const Stmt& s);
   void exec_expression(const Stmt& s);
   void exec_assign(const Stmt& s);
+  void exec_multi_assign(const Stmt& s);
+  // A target of [...] = that stands for several places (s.f of a struct array, c{1:3}): one
+  // target for each place, in order; the target itself when it stands for one.
+  std::vector<Target> places_of(const Target& t);
   Flow exec_for(const Stmt& s);
   LoopValues loop_values(const Expr& e);
   // parfor (parfor.cpp): the body's plan, then its iterations on workers or in the session.
@@ -212,25 +223,30 @@ class Interpreter {
                     Value rhs);
 
   // Calls a function by name with the arguments of an expression.
+  // line and col: where the name stands in its text (0 when no text names it).
   std::vector<Value> call(const std::string& name, int nargout, const std::vector<ExprPtr>& args,
-                          std::size_t first, int line, bool statement = false);
+                          std::size_t first, int line, int col);
   std::vector<Value> call_values(const std::string& name, int nargout, std::vector<Value>& args,
-                                 int line, bool statement);
+                                 int line, int col);
   std::vector<Value> call_user(const FunctionDef& f, const CodeFile* file, int nargout,
                                std::span<const Value> args);
   std::vector<Value> call_anonymous(const Value& handle, int nargout, std::span<const Value> args);
-  bool is_callable(const std::string& name);
   Resolved resolve(const std::string& name);
   Resolved resolve_outside(const std::string& name);
-  [[noreturn]] void undefined(const std::string& name) const;
+  [[noreturn]] static void undefined(const std::string& name, int line, int col);
 
   void show(const std::string& name, const Value& value);
+  // The running workspace's copies of its globals: written back, or read again.
+  void publish_globals();
+  void refresh_globals();
 
   host::Host& host_;
   std::ostream& out_;
   std::ostream& err_;
   Workspace base_;
   Workspace* vars_ = &base_;
+  Workspace globals_;
+  std::unordered_map<Workspace*, std::vector<std::string>> linked_;  // names declared global
   Context context_;
   int depth_ = 0;
   std::vector<EndContext> ends_;
@@ -257,6 +273,7 @@ struct CommandEntry {
   std::string_view name;
   Interpreter::Command fn;
   const char* help;
+  host::Group group = host::Group::Builtins;  // where `help` lists it
 };
 std::span<const CommandEntry> commands();
 

@@ -158,6 +158,15 @@ void b_iscellstr(Host&, int, Value out[], int nrhs, const Value* const in[]) {
 }
 
 void b_struct(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  // struct(s) is s; struct([]) the 0-by-0 struct array with no fields.
+  if (nrhs == 1 && in[0]->is_struct()) {
+    out[0] = *in[0];
+    return;
+  }
+  if (nrhs == 1 && in[0]->is_double() && in[0]->empty()) {
+    out[0] = Value(StructArray{0, 0, {}, {}});
+    return;
+  }
   if (nrhs % 2 != 0) fail("struct: additional arguments must occur as \"field\", VALUE pairs");
   // A cell value spreads over a struct array of its size; other values go to every element.
   std::size_t m = 1, n = 1;
@@ -332,6 +341,26 @@ void binary_op(Host&, int, Value out[], int nrhs, const Value* const in[]) {
   out[0] = Value(std::move(r));
 }
 
+// horzcat(a, b, ...) and vertcat(a, b, ...): the brackets' join over any values, but text of
+// unequal length is no join here, and a mismatch is worded as Octave's functions word it.
+template <bool SideBySide>
+void b_cat(Host&, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+  if (nlhs > 1)
+    fail(std::string(SideBySide ? "horzcat" : "vertcat") + ": Too many output arguments.");
+  std::vector<std::vector<Value>> rows;
+  for (int k = 0; k < nrhs; ++k) {
+    if (SideBySide && rows.empty()) rows.emplace_back();
+    if (!SideBySide) rows.emplace_back();
+    rows.back().push_back(*in[k]);
+  }
+  try {
+    out[0] = concatenate_values(rows);
+  } catch (const host::Error& e) {
+    if (e.message.find("dimensions mismatch (") == std::string::npos) throw;
+    fail("cat: dimension mismatch");
+  }
+}
+
 struct Entry {
   const char* name;
   host::ValueBuiltin fn;
@@ -380,6 +409,8 @@ constexpr Entry kEntries[] = {
     {"length", b_length, "n = length(x)  the larger of rows and columns; 0 for an empty x"},
     {"isempty", b_isempty, "tf = isempty(x)  true when x has no elements"},
     {"ndims", b_ndims, "n = ndims(x)  the number of dimensions (2)"},
+    {"horzcat", b_cat<true>, "y = horzcat(a, b, ...)  [a, b, ...]"},
+    {"vertcat", b_cat<false>, "y = vertcat(a, b, ...)  [a; b; ...]"},
     {"plus", binary_op<plus, false>, "c = plus(a, b)  a + b"},
     {"minus", binary_op<minus, false>, "c = minus(a, b)  a - b"},
     {"times", binary_op<times, false>, "c = times(a, b)  a .* b"},

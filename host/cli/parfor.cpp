@@ -131,21 +131,35 @@ class InsideParfor {
   host::Host& host_;
 };
 
-// SIGINT held back except while the session waits for its workers, so that a Ctrl-C is never
-// lost between the check of the flag and the wait.
-class HeldInterrupt {
+// While the session drives its workers: SIGINT is held back except while it waits for them, so
+// that a Ctrl-C is never lost between the check of the flag and the wait; SIGPIPE is held back
+// and dropped, so that a task written to a worker that just died is an error, not the end of
+// the session.
+class HeldSignals {
  public:
-  HeldInterrupt() {
-    sigset_t sigint;
-    sigemptyset(&sigint);
-    sigaddset(&sigint, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &sigint, &outside_);
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &held, &outside_);
     waiting_ = outside_;
+    sigaddset(&waiting_, SIGPIPE);
     sigdelset(&waiting_, SIGINT);
   }
-  ~HeldInterrupt() { pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
-  HeldInterrupt(const HeldInterrupt&) = delete;
-  HeldInterrupt& operator=(const HeldInterrupt&) = delete;
+  ~HeldSignals() {
+    if (sigismember(&outside_, SIGPIPE) == 0) {
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      const timespec now{};
+      while (sigtimedwait(&pipe, nullptr, &now) > 0) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &outside_, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
   const sigset_t* waiting() const { return &waiting_; }
 
  private:
@@ -297,6 +311,8 @@ std::string Interpreter::parfor_iteration(const Stmt& s, const ParforPlan& plan,
   depth_ = depth;
   out_.rdbuf(out);
   err_.rdbuf(err);
+  // What the body wrote to files is in them before the next iteration (a worker ends by _exit).
+  std::fflush(nullptr);
 
   std::string frame;
   encode_u64(j, frame);
@@ -493,7 +509,7 @@ void Interpreter::parfor_on_workers(const Stmt& s, const ParforPlan& plan, const
     pool.workers.push_back(std::move(worker));
   }
 
-  HeldInterrupt held;
+  HeldSignals held;
   std::size_t scheduled = 0, applied = 0, limit = loop.count;
   std::map<std::size_t, std::string> ready;
   // Chunks shrink as the loop nears its end, so that the workers finish together.

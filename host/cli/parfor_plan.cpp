@@ -100,21 +100,28 @@ bool reduction_form(const Expr& rhs, const std::string& v,
     }
     case ExprKind::Matrix:
     case ExprKind::Cell: {
-      const char* kind = rhs.kind == ExprKind::Matrix ? "[]" : "{}";
+      // [v, e ...] or [e ..., v] in one row; [v; e ...] or [e ...; v] with v a row of its own.
+      const std::string kind = rhs.kind == ExprKind::Matrix ? "[]" : "{}";
+      const auto& rows = rhs.rows;
       std::vector<const Expr*> all;
-      bool row = rhs.rows.size() == 1, column = true;
-      for (const auto& r : rhs.rows) {
-        column = column && r.size() == 1;
+      for (const auto& r : rows)
         for (const ExprPtr& x : r) all.push_back(x.get());
-      }
-      if (all.size() < 2 || (!row && !column)) return false;
-      const std::string shape = std::string(kind) + (row ? "," : ";");
-      if (is_name(*all.front(), v)) {
+      if (all.size() < 2) return false;
+      auto alone = [&](const std::vector<ExprPtr>& r) {
+        return r.size() == 1 && is_name(*r[0], v);
+      };
+      if (rows.size() == 1 && is_name(*all.front(), v)) {
         operands.assign(all.begin() + 1, all.end());
-        op = shape;
-      } else if (is_name(*all.back(), v)) {
+        op = kind + ",";
+      } else if (rows.size() == 1 && is_name(*all.back(), v)) {
         operands.assign(all.begin(), all.end() - 1);
-        op = shape + "left";
+        op = kind + ",left";
+      } else if (rows.size() > 1 && alone(rows.front())) {
+        operands.assign(all.begin() + 1, all.end());
+        op = kind + ";";
+      } else if (rows.size() > 1 && alone(rows.back())) {
+        operands.assign(all.begin(), all.end() - 1);
+        op = kind + ";left";
       } else {
         return false;
       }
@@ -299,6 +306,8 @@ class Planner {
       case StmtKind::Command:
         refuse_call(s.name);
         return;
+      case StmtKind::Global:
+        fail("parfor: a global variable cannot be declared in a parfor loop");
       case StmtKind::Switch:
         reads(*s.expr);
         for (const auto& [label, body] : s.clauses) {

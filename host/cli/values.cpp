@@ -104,58 +104,31 @@ Matrix colon_range(const Matrix& first, const Matrix& step, const Matrix& last) 
   return r;
 }
 
-Matrix concatenate(const std::vector<std::vector<Matrix>>& rows) {
+Matrix concatenate(const std::vector<std::vector<Matrix>>& rows, bool pad_text) {
+  bool any_text = false, all_text = true;
+  for (const auto& row : rows)
+    for (const Matrix& part : row) {
+      any_text = any_text || part.is_text();
+      all_text = all_text && part.is_text();
+    }
   std::vector<Matrix> joined;
-  bool any_text = false;
-  for (const auto& row : rows) {
-    std::size_t m = 0, n = 0;
-    bool complex = false, text = false, first = true;
-    for (const Matrix& part : row) {
-      text = text || part.is_text();
-      if (part.empty()) continue;
-      if (first) {
-        m = part.rows();
-        first = false;
-      } else if (part.rows() != m) {
-        fail("horizontal dimensions mismatch (" + size_text(m, n) + " vs " + size_text(part) + ")");
-      }
-      n += part.cols();
-      complex = complex || part.is_complex();
+  joined.reserve(rows.size());
+  for (const auto& row : rows) joined.push_back(horzcat(row.data(), row.size()));
+  if (pad_text && any_text && all_text) {
+    // Rows of text of unequal length are padded with blanks on the right.
+    std::size_t width = 0;
+    for (const Matrix& r : joined) width = std::max(width, r.cols());
+    std::vector<Matrix> padded;
+    for (const Matrix& r : joined) {
+      if (r.empty()) continue;
+      Matrix p(r.rows(), width);
+      std::fill(p.re(), p.re() + p.numel(), static_cast<double>(' '));
+      std::copy(r.re(), r.re() + r.numel(), p.re());
+      padded.push_back(std::move(p));
     }
-    Matrix r(m, n, complex);
-    std::size_t offset = 0;
-    for (const Matrix& part : row) {
-      if (part.empty()) continue;
-      for (std::size_t k = 0; k < part.numel(); ++k) copy_element(r, offset + k, part, k);
-      offset += part.numel();
-    }
-    r.set_text(text);
-    any_text = any_text || text;
-    joined.push_back(std::move(r));
+    joined = std::move(padded);
   }
-  std::size_t m = 0, n = 0;
-  bool complex = false, first = true;
-  for (const Matrix& part : joined) {
-    if (part.empty()) continue;
-    if (first) {
-      n = part.cols();
-      first = false;
-    } else if (part.cols() != n) {
-      fail("vertical dimensions mismatch (" + size_text(m, n) + " vs " + size_text(part) + ")");
-    }
-    m += part.rows();
-    complex = complex || part.is_complex();
-  }
-  if (joined.size() == 1) return std::move(joined[0]);
-  Matrix r(m, n, complex);
-  std::size_t row0 = 0;
-  for (const Matrix& part : joined) {
-    if (part.empty()) continue;
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < part.rows(); ++i)
-        copy_element(r, j * m + row0 + i, part, j * part.rows() + i);
-    row0 += part.rows();
-  }
+  Matrix r = joined.size() == 1 ? std::move(joined[0]) : vertcat(joined.data(), joined.size());
   r.set_text(any_text);
   return r;
 }
@@ -253,6 +226,15 @@ void assign_index(Matrix& a, const std::vector<Subscript>& subs, const Matrix& v
   if (target != &a) a = std::move(grown);
 }
 
+namespace {
+
+[[noreturn]] void deletion_out_of_bound(const char* place, std::size_t at, std::size_t bound) {
+  fail(std::string(place) + " = []: index out of bounds: value " + std::to_string(at) +
+       " out of bound " + std::to_string(bound));
+}
+
+}  // namespace
+
 void delete_elements(Matrix& a, const std::vector<Subscript>& subs) {
   check_subscript_count(subs);
   if (subs.empty()) fail("A deletion needs a subscript.");
@@ -266,7 +248,7 @@ void delete_elements(Matrix& a, const std::vector<Subscript>& subs) {
   };
   if (subs.size() == 1) {
     const Positions p = positions_of(subs[0], a.numel());
-    if (p.largest > a.numel()) fail(kIndexExceeds);
+    if (p.largest > a.numel()) deletion_out_of_bound("A(I)", p.largest, a.numel());
     if (subs[0].colon) {
       Matrix r(0, 0, a.is_complex());
       r.set_text(a.is_text());
@@ -284,10 +266,11 @@ void delete_elements(Matrix& a, const std::vector<Subscript>& subs) {
   }
   const Positions rows = positions_of(subs[0], a.rows());
   const Positions cols = positions_of(subs[1], a.cols());
-  if (rows.largest > a.rows() || cols.largest > a.cols()) fail(kIndexExceeds);
+  if (rows.largest > a.rows()) deletion_out_of_bound("A(..,I,..)", rows.largest, a.rows());
+  if (cols.largest > a.cols()) deletion_out_of_bound("A(..,I,..)", cols.largest, a.cols());
   const bool all_rows = subs[0].colon || kept(rows, a.rows()).empty();
   const bool all_cols = subs[1].colon || kept(cols, a.cols()).empty();
-  if (!all_rows && !all_cols) fail("A null assignment can have only one non-colon index.");
+  if (!all_rows && !all_cols) fail("a null assignment can only have one non-colon index");
   const std::vector<std::size_t> keep_rows =
       all_rows ? (all_cols ? std::vector<std::size_t>{} : positions_of({true, {}}, a.rows()).at)
                : kept(rows, a.rows());

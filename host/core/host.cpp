@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 
 #include "host/core/files.hpp"
 #include "runtime/hooks.hpp"
@@ -93,29 +94,30 @@ Arena::~Arena() {
   for (mxArray* a : more_) delete a;
 }
 
-mxArray* Arena::make(Matrix&& value, bool input) {
+mxArray* Arena::place(Matrix&& value, const Matrix* shown, bool input) {
+  constexpr std::uint32_t full = ~std::uint32_t{0} >> (32 - kInline);
+  if (used_ == full) return place_beyond_room(std::move(value), shown, input);
+  const int slot = std::countr_one(used_);
+  used_ |= std::uint32_t{1} << slot;
+  return new (room_ + static_cast<std::size_t>(slot) * sizeof(mxArray))
+      mxArray{std::move(value), shown, this, slot, input};
+}
+
+// Out of line, so that an array in the inline room costs none of this path's registers.
+mxArray* Arena::place_beyond_room(Matrix&& value, const Matrix* shown, bool input) {
   try {
-    mxArray* a = nullptr;
-    int slot = 0;
-    if (used_ != ~std::uint32_t{0} >> (32 - kInline)) {
-      slot = std::countr_one(used_);
-      a = new (room_ + static_cast<std::size_t>(slot) * sizeof(mxArray)) mxArray{};
-      used_ |= std::uint32_t{1} << slot;
-    } else {
-      more_.reserve(more_.size() + 1);
-      a = new mxArray{};
-      slot = kInline + static_cast<int>(more_.size());
-      more_.push_back(a);
-    }
-    a->value = std::move(value);
-    a->arena = this;
-    a->slot = slot;
-    a->input = input;
-    return a;
+    more_.reserve(more_.size() + 1);
+    const int slot = kInline + static_cast<int>(more_.size());
+    more_.push_back(new mxArray{std::move(value), shown, this, slot, input});
+    return more_.back();
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
 }
+
+mxArray* Arena::make(Matrix&& value) { return place(std::move(value), nullptr, false); }
+
+mxArray* Arena::make_input(const Matrix& value) { return place(Matrix(), &value, true); }
 
 void Arena::destroy(mxArray* a) noexcept {
   if (a->slot < kInline) {
@@ -130,10 +132,10 @@ void Arena::destroy(mxArray* a) noexcept {
   delete a;
 }
 
-mxArray* make_array(Matrix value) {
-  if (Arena* arena = Arena::current()) return arena->make(std::move(value));
+mxArray* make_array(Matrix&& value) {
+  if (g_arena != nullptr) return g_arena->make(std::move(value));
   try {
-    return new mxArray{std::move(value)};
+    return new mxArray{std::move(value), nullptr, nullptr, 0, false};
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
@@ -143,7 +145,7 @@ void destroy_array(mxArray* a) noexcept {
   if (a == nullptr) return;
   if (a->arena == nullptr)
     delete a;
-  else if (a->arena == Arena::current() && !a->input)
+  else if (a->arena == g_arena && !a->input)
     a->arena->destroy(a);
 }
 
@@ -210,6 +212,19 @@ void Host::add_builtin(std::string name, ValueBuiltin fn, Group group, std::stri
   f->info = {name, group, std::move(help)};
   f->value_builtin = fn;
   table_[std::move(name)] = std::move(f);
+}
+
+std::size_t Host::NameHash::operator()(std::string_view s) const noexcept {
+  const std::size_t n = s.size();
+  std::uint64_t head = 0, tail = 0;
+  if (n >= 8) {
+    std::memcpy(&head, s.data(), 8);
+    std::memcpy(&tail, s.data() + n - 8, 8);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) head = head << 8 | static_cast<unsigned char>(s[k]);
+  }
+  const std::uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ ((tail + n) * 0xC2B2AE3D27D4EB4Fu);
+  return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 Host::Function* Host::find(std::string_view name) {
@@ -331,6 +346,19 @@ namespace {
 
 // What a built-in hands back: every output asked for, or one; a graphics function draws and
 // hands back a value only when asked for one.
+// Runs a built-in: storage it cannot get (a vector of a size no machine holds) is the
+// out-of-memory error, as it is for a matrix, not an exception that ends the program.
+template <class F>
+void within_memory(F run) {
+  try {
+    run();
+  } catch (const std::bad_alloc&) {
+    fail(kOutOfMemory);
+  } catch (const std::length_error&) {
+    fail(kOutOfMemory);
+  }
+}
+
 int produced_by(const FunctionInfo& f, int nlhs) {
   return nlhs == 0 && f.group == Group::Graphics ? 0 : (nlhs > 0 ? nlhs : 1);
 }
@@ -346,7 +374,7 @@ int Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Ma
   if (f.plugin) return run_plugin(f, frame.arena, nlhs, out, nrhs, in);
   if (f.builtin != nullptr) {
     for (int k = 0; k < slots; ++k) out[k] = Matrix();
-    f.builtin(*this, nlhs, out, nrhs, in);
+    within_memory([&] { f.builtin(*this, nlhs, out, nrhs, in); });
     return produced_by(f.info, nlhs);
   }
   // A built-in over language values, reached with numbers: its results come back as numbers.
@@ -356,7 +384,7 @@ int Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Ma
   std::vector<const Value*> in_ptrs;
   for (const Value& v : in_values) in_ptrs.push_back(&v);
   std::vector<Value> results(static_cast<std::size_t>(slots));
-  f.value_builtin(*this, nlhs, results.data(), nrhs, in_ptrs.data());
+  within_memory([&] { f.value_builtin(*this, nlhs, results.data(), nrhs, in_ptrs.data()); });
   for (int k = 0; k < slots; ++k)
     out[k] = Matrix(results[static_cast<std::size_t>(k)].numbers(f.info.name.c_str()));
   return produced_by(f.info, nlhs);
@@ -383,15 +411,15 @@ int Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Val
   if (counting_) count(f, line);
   Frame frame(*this, f, nlhs, nrhs);
   for (int k = 0; k < slots; ++k) out[k] = Value();
-  f.value_builtin(*this, nlhs, out, nrhs, in);
+  within_memory([&] { f.value_builtin(*this, nlhs, out, nrhs, in); });
   return produced_by(f.info, nlhs);
 }
 
 int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs,
                      const Matrix* const in[]) {
-  // The plug-in gets copies: what it does to its inputs stays in this call.
+  // The plug-in reads the caller's values; what it does to its inputs stays in this call.
   mxArray* prhs[kMaxArgs];
-  for (int k = 0; k < nrhs; ++k) prhs[k] = arena.make(Matrix(*in[k]), true);
+  for (int k = 0; k < nrhs; ++k) prhs[k] = arena.make_input(*in[k]);
   const int slots = nlhs > 0 ? nlhs : 1;
   mxArray* plhs[kMaxArgs];
   for (int k = 0; k < slots; ++k) plhs[k] = nullptr;
@@ -420,9 +448,9 @@ int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs
     if (same < k)
       out[k] = out[same];
     else if (a->arena == &arena && !a->input)
-      out[k] = std::move(a->value);  // made by this call, which ends now
+      out[k] = std::move(a->own);  // made by this call, which ends now
     else
-      out[k] = a->value;  // an input handed back, or an array this call does not own
+      out[k] = a->value();  // an input handed back, or an array this call does not own
   }
   for (int k = produced; k < slots; ++k) out[k] = Matrix();
   return produced;

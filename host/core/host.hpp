@@ -21,11 +21,24 @@ namespace psens::host {
 class Arena;
 }
 
+// An input of a call shows the caller's value where it lies, read-only, so that passing an
+// argument copies nothing; the first access that could write to it (mxGetPr, mxSetM, ...) gives
+// the array a copy of its own, so that what a plug-in does to an input stays in its call.
 struct mxArray_tag {
-  psens::Matrix value;
-  psens::host::Arena* arena = nullptr;  // the call that owns it; null when made outside any call
-  int slot = 0;                         // its place in that arena
-  bool input = false;                   // an input of that call: the callee only reads it
+  psens::Matrix own;
+  const psens::Matrix* shown = nullptr;  // the caller's value, until the array has its own copy
+  psens::host::Arena* arena = nullptr;   // the call that owns it; null when made outside any call
+  int slot = 0;                          // its place in that arena
+  bool input = false;                    // an input of that call: the callee only reads it
+
+  const psens::Matrix& value() const { return shown != nullptr ? *shown : own; }
+  psens::Matrix& writable() {
+    if (shown != nullptr) {
+      own = *shown;
+      shown = nullptr;
+    }
+    return own;
+  }
 };
 
 namespace psens::host {
@@ -52,13 +65,18 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  mxArray* make(Matrix&& value, bool input = false);
+  mxArray* make(Matrix&& value);
+  // An input of the call: an array that shows `value` (which outlives the call) without a copy.
+  mxArray* make_input(const Matrix& value);
   // Frees an array of this arena now.
   void destroy(mxArray* a) noexcept;
   // The arena of the innermost running call (or Host::Scope); null outside of any.
   static Arena* current();
 
  private:
+  mxArray* place(Matrix&& value, const Matrix* shown, bool input);
+  [[gnu::noinline]] mxArray* place_beyond_room(Matrix&& value, const Matrix* shown, bool input);
+
   static constexpr int kInline = 16;
   alignas(mxArray) unsigned char room_[kInline * sizeof(mxArray)];
   std::uint32_t used_ = 0;      // bit k: inline slot k holds an array
@@ -183,10 +201,12 @@ class Host {
 
   std::vector<std::string> plugin_dirs_;
   // Looked up by string_view without building a string (names are often longer than the
-  // small-string buffer).
+  // small-string buffer), with a hash of a few instructions: names are short identifiers, which
+  // their length and their first and last eight characters tell apart nearly always (the table
+  // compares the names themselves when two hashes meet).
   struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const noexcept;
   };
   std::unordered_map<std::string, std::unique_ptr<Function>, NameHash, std::equal_to<>> table_;
   bool counting_ = false;
@@ -227,7 +247,7 @@ void add_math_builtins(Host& host);
 
 // What mxCreate* do: an array holding the value, owned by the running call (Arena::current()),
 // or by the caller when made outside of any call.
-mxArray* make_array(Matrix value);
+mxArray* make_array(Matrix&& value);
 // What mxDestroyArray does: frees an array of the running call or one made outside of any call;
 // an input of the call, an array of an enclosing call and null are left alone.
 void destroy_array(mxArray* a) noexcept;

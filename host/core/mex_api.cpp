@@ -34,7 +34,7 @@ void call_by_name(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
   for (int k = 0; k < nrhs; ++k) {
     if (prhs[k] == nullptr)
       fail("mexCallMATLAB: argument " + std::to_string(k + 1) + " of " + name + " is NULL.");
-    in[k] = &prhs[k]->value;
+    in[k] = &prhs[k]->value();
   }
   const int slots = nlhs > 0 ? nlhs : 1;
   Matrix inline_out[2];
@@ -78,20 +78,22 @@ mxArray* mxCreateString(const char* text) {
 
 void mxDestroyArray(mxArray* array) { psens::host::destroy_array(array); }
 
-size_t mxGetM(const mxArray* a) { return a->value.rows(); }
-size_t mxGetN(const mxArray* a) { return a->value.cols(); }
-void mxSetM(mxArray* a, mwSize m) { a->value.resize_linear(m, a->value.cols()); }
-void mxSetN(mxArray* a, mwSize n) { a->value.resize_linear(a->value.rows(), n); }
-size_t mxGetNumberOfElements(const mxArray* a) { return a->value.numel(); }
-double* mxGetPr(const mxArray* a) { return const_cast<double*>(a->value.re()); }
-double* mxGetPi(const mxArray* a) { return const_cast<double*>(a->value.im()); }
-int mxIsComplex(const mxArray* a) { return a->value.is_complex() ? 1 : 0; }
-int mxIsDouble(const mxArray* a) { return a->value.is_text() ? 0 : 1; }
-int mxIsChar(const mxArray* a) { return a->value.is_text() ? 1 : 0; }
+size_t mxGetM(const mxArray* a) { return a->value().rows(); }
+size_t mxGetN(const mxArray* a) { return a->value().cols(); }
+void mxSetM(mxArray* a, mwSize m) { a->writable().resize_linear(m, a->value().cols()); }
+void mxSetN(mxArray* a, mwSize n) { a->writable().resize_linear(a->value().rows(), n); }
+size_t mxGetNumberOfElements(const mxArray* a) { return a->value().numel(); }
+// The storage a plug-in may write to: an input first takes a copy of its own (host.hpp). The
+// array itself is never const, only the plug-in's view of its inputs.
+double* mxGetPr(const mxArray* a) { return const_cast<mxArray*>(a)->writable().re(); }
+double* mxGetPi(const mxArray* a) { return const_cast<mxArray*>(a)->writable().im(); }
+int mxIsComplex(const mxArray* a) { return a->value().is_complex() ? 1 : 0; }
+int mxIsDouble(const mxArray* a) { return a->value().is_text() ? 0 : 1; }
+int mxIsChar(const mxArray* a) { return a->value().is_text() ? 1 : 0; }
 int mxIsNaN(double value) { return std::isnan(value) ? 1 : 0; }
 
 void psensGetArrayInfo(const mxArray* a, psensArrayInfo* info) {
-  const Matrix& v = a->value;
+  const Matrix& v = a->value();
   info->m = v.rows();
   info->n = v.cols();
   info->pr = v.re();

@@ -84,6 +84,19 @@ bool is_property(const Matrix& m) {
   return p == "linewidth" || p == "markersize" || p == "color" || p == "displayname";
 }
 
+// A colour given as a letter ('r') or as [r g b].
+graphics::Rgb color_arg(const char* name, const Matrix& v) {
+  const std::string letters = "bgrcmykw";
+  if (v.is_text() && v.numel() == 1 && letters.find(v.to_string()[0]) != std::string::npos)
+    return graphics::color_of_code(v.to_string()[0]);
+  if (!v.is_text() && !v.is_complex() && v.numel() == 3) {
+    bool ok = true;
+    for (std::size_t c = 0; c < 3; ++c) ok = ok && v.real(c) >= 0 && v.real(c) <= 1;
+    if (ok) return graphics::Rgb{v.real(0), v.real(1), v.real(2)};
+  }
+  fail(std::string(name) + ": Color must be a letter or [r g b] with values in [0, 1]");
+}
+
 void set_property(const char* name, Properties& p, const std::string& key, const Matrix& v) {
   const std::string k = lower(key);
   auto positive = [&](const char* what) {
@@ -98,18 +111,58 @@ void set_property(const char* name, Properties& p, const std::string& key, const
   } else if (k == "displayname") {
     p.display_name = text_arg(name, v, "DisplayName");
   } else {
-    if (v.is_text() && v.numel() == 1 && graphics::parse_line_spec(v.to_string()).color_code) {
-      p.color = graphics::color_of_code(v.to_string()[0]);
-    } else if (!v.is_text() && v.numel() == 3) {
-      for (std::size_t c = 0; c < 3; ++c)
-        if (!(v.real(c) >= 0 && v.real(c) <= 1))
-          fail(std::string(name) + ": Color must be a letter or [r g b] with values in [0, 1]");
-      p.color = graphics::Rgb{v.real(0), v.real(1), v.real(2)};
-    } else {
-      fail(std::string(name) + ": Color must be a letter or [r g b] with values in [0, 1]");
-    }
+    p.color = color_arg(name, v);
   }
 }
+
+// The axes a host's graphics commands reach: the current axes of the current figure, made with a
+// handle when there are none.
+graphics::Axes& current_axes(Host& host) {
+  graphics::Axes& a = graphics::current_figure(host).edit();
+  if (a.handle == 0) a.handle = graphics::axes_handle(++graphics::figures(host).axes_made);
+  return a;
+}
+
+struct AxesPlace {
+  int figure = 0;
+  std::size_t index = 0;
+};
+
+// The live axes that handle `m` names, if it names any.
+std::optional<AxesPlace> find_axes(Host& host, const Matrix& m) {
+  if (m.is_text() || m.is_complex() || m.numel() != 1) return std::nullopt;
+  const double h = m.real(0);
+  if (!(h < 0)) return std::nullopt;
+  for (auto& [number, f] : graphics::figures(host).all)
+    for (std::size_t k = 0; k < f.axes().size(); ++k)
+      if (f.axes()[k].handle == h) return AxesPlace{number, k};
+  return std::nullopt;
+}
+
+// The axes a command acts on: those its first argument names by their handle (taken off the
+// arguments), else the current axes.
+class AxesArg {
+ public:
+  AxesArg(Host& host, int& nrhs, const Matrix* const*& in) : host_(host) {
+    if (nrhs > 0) place_ = find_axes(host, *in[0]);
+    if (place_) {
+      --nrhs;
+      ++in;
+    }
+  }
+  const graphics::Axes& read() const {
+    return place_ ? graphics::figures(host_).all.at(place_->figure).axes()[place_->index]
+                  : graphics::current_figure(host_).current();
+  }
+  graphics::Axes& edit() {
+    return place_ ? graphics::figures(host_).all.at(place_->figure).edit(place_->index)
+                  : current_axes(host_);
+  }
+
+ private:
+  Host& host_;
+  std::optional<AxesPlace> place_;
+};
 
 // The lines of one data group: a vector y, or one line per column of a matrix y (per row when
 // only its rows match the length of x).
@@ -155,10 +208,27 @@ void add_lines(std::vector<Series>& out, const Matrix* x, const Matrix& y) {
   }
 }
 
-// plot(y), plot(x, y), plot(x1, y1, spec1, x2, y2, ...), then 'LineWidth', w, 'Color', c, ...
-void plot(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
-  no_outputs("plot", nlhs);
-  if (nrhs == 0) fail("plot: not enough input arguments.");
+// Octave's note when a log axis leaves out data it cannot show.
+void warn_hidden_by_log(Host& host, const graphics::Axes& a) {
+  const bool xlog = a.xscale() == graphics::Scale::Log, ylog = a.yscale() == graphics::Scale::Log;
+  if (!xlog && !ylog) return;
+  auto hidden = [](const std::vector<double>& v) {
+    return std::any_of(v.begin(), v.end(), [](double d) { return d <= 0; });
+  };
+  for (const auto& s : a.series())
+    if ((xlog && hidden(s.x)) || (ylog && hidden(s.y))) {
+      host.err() << "warning: axis: omitting non-positive data in log plot\n";
+      return;
+    }
+}
+
+// plot(y), plot(x, y), plot(x1, y1, spec1, x2, y2, ...), then 'LineWidth', w, 'Color', c, ...;
+// plot(ax, ...) draws on the axes of handle ax. The log-axis forms name the scales they set.
+void line_plot(const char* name, Host& host, int nlhs, int nrhs, const Matrix* const in[],
+               std::optional<graphics::Scale> xs, std::optional<graphics::Scale> ys) {
+  no_outputs(name, nlhs);
+  AxesArg target(host, nrhs, in);
+  if (nrhs == 0) fail(std::string(name) + ": not enough input arguments.");
   // Every point is copied into the figure and laid out for each file written: a cap keeps one
   // plot call within seconds and a few hundred megabytes.
   constexpr std::size_t kMaxPoints = 10000000;
@@ -189,41 +259,58 @@ void plot(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
       spec = text_arg("plot", *in[k++], "line spec");
     for (std::size_t s = first; s < series.size(); ++s) series[s].spec = spec;
   }
-  graphics::Figure& f = graphics::current_figure(host);
+  for (Series& one : series) one.style = graphics::parse_line_spec(one.spec, 0, name);
+  graphics::Axes& a = target.edit();
   // With hold on, new lines go on in the colour order after those already drawn.
-  const std::size_t before = f.hold() ? f.series().size() : 0;
+  const std::size_t before = a.hold() ? a.series().size() : 0;
   for (std::size_t s = 0; s < series.size(); ++s) {
     Series& one = series[s];
-    one.style = graphics::parse_line_spec(one.spec, before + s, "plot");
+    one.style = graphics::parse_line_spec(one.spec, before + s, name);
     if (props.color) one.style.color = *props.color;
     if (props.line_width) one.line_width = *props.line_width;
     if (props.marker_size) one.marker_size = *props.marker_size;
     if (props.display_name) one.display_name = *props.display_name;
   }
-  f.plot(std::move(series));
+  a.plot(std::move(series), xs, ys);
+  warn_hidden_by_log(host, a);
 }
 
-template <void (graphics::Figure::*Set)(std::string)>
+void plot(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
+  line_plot("plot", host, nlhs, nrhs, in, std::nullopt, std::nullopt);
+}
+void semilogx(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
+  line_plot("semilogx", host, nlhs, nrhs, in, graphics::Scale::Log, std::nullopt);
+}
+void semilogy(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
+  line_plot("semilogy", host, nlhs, nrhs, in, std::nullopt, graphics::Scale::Log);
+}
+void loglog(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
+  line_plot("loglog", host, nlhs, nrhs, in, graphics::Scale::Log, graphics::Scale::Log);
+}
+
+template <void (graphics::Axes::*Set)(std::string)>
 void one_text(const char* name, Host& host, int nlhs, int nrhs, const Matrix* const in[]) {
   no_outputs(name, nlhs);
+  AxesArg target(host, nrhs, in);
   if (nrhs != 1) fail(std::string(name) + ": takes exactly one text.");
-  (graphics::current_figure(host).*Set)(text_arg(name, *in[0], "label"));
+  const std::string t = text_arg(name, *in[0], "label");
+  (target.edit().*Set)(t);
 }
 
 void xlabel(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
-  one_text<&graphics::Figure::set_xlabel>("xlabel", host, nlhs, nrhs, in);
+  one_text<&graphics::Axes::set_xlabel>("xlabel", host, nlhs, nrhs, in);
 }
 void ylabel(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
-  one_text<&graphics::Figure::set_ylabel>("ylabel", host, nlhs, nrhs, in);
+  one_text<&graphics::Axes::set_ylabel>("ylabel", host, nlhs, nrhs, in);
 }
 void title(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
-  one_text<&graphics::Figure::set_title>("title", host, nlhs, nrhs, in);
+  one_text<&graphics::Axes::set_title>("title", host, nlhs, nrhs, in);
 }
 
 // legend(t1, t2, ...), legend(..., 'Location', where), legend show, legend off.
 void legend(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   no_outputs("legend", nlhs);
-  graphics::Figure& f = graphics::current_figure(host);
+  AxesArg target(host, nrhs, in);
   std::vector<std::string> texts;
   std::optional<std::string> where;
   for (int k = 0; k < nrhs; ++k) {
@@ -236,7 +323,7 @@ void legend(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
         fail("legend: unknown location '" + w + "'");
       where = w == "best" ? "" : w;
     } else if (nrhs == 1 && (lower(t) == "off" || lower(t) == "hide")) {
-      f.set_legend({});
+      target.edit().set_legend({});
       return;
     } else if (nrhs == 1 && (lower(t) == "show" || lower(t) == "on")) {
       texts.clear();
@@ -244,6 +331,7 @@ void legend(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
       texts.push_back(t);
     }
   }
+  graphics::Axes& f = target.edit();
   // Without texts the legend shows each line's DisplayName, or "data1", "data2", ...
   if (texts.empty())
     for (std::size_t s = 0; s < f.series().size(); ++s)
@@ -256,40 +344,50 @@ void legend(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
 // hold on, hold off, hold (toggles).
 void hold(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   no_outputs("hold", nlhs);
+  AxesArg target(host, nrhs, in);
   if (nrhs > 1) fail("Invalid call to hold");
-  graphics::Figure& f = graphics::current_figure(host);
   if (nrhs == 0) {
-    f.set_hold(!f.hold());
+    graphics::Axes& a = target.edit();
+    a.set_hold(!a.hold());
     return;
   }
   const std::string s = lower(text_arg("hold", *in[0], "state"));
   if (s != "on" && s != "off") fail("hold: option must be 'on' or 'off'");
-  f.set_hold(s == "on");
+  target.edit().set_hold(s == "on");
+}
+
+// ishold, ishold(h): whether a plot on the axes adds its lines.
+void ishold(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  AxesArg target(host, nrhs, in);
+  if (nrhs > 0 || nlhs > 1) fail("Invalid call to ishold");
+  out[0] = Matrix::scalar(target.read().hold() ? 1 : 0);
 }
 
 void grid(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   no_outputs("grid", nlhs);
+  AxesArg target(host, nrhs, in);
   if (nrhs > 1) fail("Invalid call to grid");
-  graphics::Figure& f = graphics::current_figure(host);
   if (nrhs == 0) {
-    f.set_grid(!f.grid());
+    graphics::Axes& a = target.edit();
+    a.set_grid(!a.grid());
     return;
   }
   const std::string s = lower(text_arg("grid", *in[0], "state"));
   if (s != "on" && s != "off" && s != "minor")
     fail("grid: argument must be 'on', 'off' or 'minor'");
-  f.set_grid(s != "off");
+  target.edit().set_grid(s != "off");
 }
 
 // box on/off: the axes are always framed; the call is accepted for scripts that make it.
 void box(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   no_outputs("box", nlhs);
+  AxesArg target(host, nrhs, in);
   if (nrhs > 1) fail("Invalid call to box");
   if (nrhs == 1) {
     const std::string s = lower(text_arg("box", *in[0], "state"));
     if (s != "on" && s != "off") fail("box: argument must be 'on' or 'off'");
   }
-  (void)graphics::current_figure(host);
+  (void)target.edit();
 }
 
 graphics::Limits limits_of(const char* name, const Matrix& m) {
@@ -304,10 +402,10 @@ graphics::Limits limits_of(const char* name, const Matrix& m) {
   return std::make_pair(lo, hi);
 }
 
-std::pair<double, double> data_extent(const graphics::Figure& f, bool x) {
+std::pair<double, double> data_extent(const graphics::Axes& f, bool x) {
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (const auto& s : f.series())
-    for (const auto& run : graphics::polylines(s))
+    for (const auto& run : graphics::polylines(s, f.xscale(), f.yscale()))
       for (const auto& p : run) {
         lo = std::min(lo, x ? p.x : p.y);
         hi = std::max(hi, x ? p.x : p.y);
@@ -315,7 +413,7 @@ std::pair<double, double> data_extent(const graphics::Figure& f, bool x) {
   return {lo, hi};
 }
 
-Matrix limits_value(const graphics::Figure& f, bool x) {
+Matrix limits_value(const graphics::Axes& f, bool x) {
   const auto ticks = graphics::axis_ticks(f);
   const auto& t = x ? ticks.first : ticks.second;
   return Matrix::row({t.lo, t.hi});
@@ -324,22 +422,24 @@ Matrix limits_value(const graphics::Figure& f, bool x) {
 template <bool X>
 void lim(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   const char* name = X ? "xlim" : "ylim";
+  AxesArg target(host, nrhs, in);
   if (nrhs > 1 || nlhs > 1) fail(std::string("Invalid call to ") + name);
-  graphics::Figure& f = graphics::current_figure(host);
   if (nrhs == 1) {
+    const graphics::Limits l = limits_of(name, *in[0]);
     if constexpr (X)
-      f.set_xlim(limits_of(name, *in[0]));
+      target.edit().set_xlim(l);
     else
-      f.set_ylim(limits_of(name, *in[0]));
+      target.edit().set_ylim(l);
   }
-  if (nrhs == 0 || nlhs > 0) out[0] = limits_value(f, X);
+  if (nrhs == 0 || nlhs > 0) out[0] = limits_value(target.read(), X);
 }
 
 // axis([x0 x1 y0 y1]), axis tight, axis auto; axis alone gives the limits.
 void axis(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  AxesArg target(host, nrhs, in);
   if (nrhs > 1 || nlhs > 1) fail("Invalid call to axis");
-  graphics::Figure& f = graphics::current_figure(host);
   if (nrhs == 1 && in[0]->is_text()) {
+    graphics::Axes& f = target.edit();
     const std::string s = lower(in[0]->to_string());
     if (s == "tight") {
       for (bool x : {true, false}) {
@@ -358,11 +458,14 @@ void axis(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]
     const Matrix& m = *in[0];
     if (m.is_complex() || (m.numel() != 4 && m.numel() != 6))
       fail("axis: LIMITS vector must have 4 or 6 elements");
-    f.set_xlim(limits_of("axis", Matrix::row({m.real(0), m.real(1)})));
-    f.set_ylim(limits_of("axis", Matrix::row({m.real(2), m.real(3)})));
+    const auto x = limits_of("axis", Matrix::row({m.real(0), m.real(1)}));
+    const auto y = limits_of("axis", Matrix::row({m.real(2), m.real(3)}));
+    graphics::Axes& f = target.edit();
+    f.set_xlim(x);
+    f.set_ylim(y);
   }
   if (nrhs == 0 || nlhs > 0) {
-    const Matrix x = limits_value(f, true), y = limits_value(f, false);
+    const Matrix x = limits_value(target.read(), true), y = limits_value(target.read(), false);
     out[0] = Matrix::row({x.real(0), x.real(1), y.real(0), y.real(1)});
   }
 }
@@ -403,7 +506,9 @@ void print(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
     if (a.empty()) fail("print: the file name is empty.");
     if (a.rfind("-d", 0) == 0) {
       format = lower(a.substr(2));
+      // Octave's cairo devices, which its gnuplot toolkit prints without Ghostscript.
       if (format == "pdfcairo" || format == "pdfwrite") format = "pdf";
+      if (format == "pngcairo") format = "png";
       if (format != "png" && format != "svg" && format != "pdf" && format != "json")
         fail("print: unknown device '" + a.substr(2) + "' (use -dpng, -dsvg, -dpdf or -djson)");
     } else if (a.rfind("-r", 0) == 0 || a.rfind("-S", 0) == 0 || a == "-color") {
@@ -490,8 +595,30 @@ Series bars(const std::vector<double>& centres, const std::vector<double>& heigh
   return s;
 }
 
+// Each bar drawn is six points of the figure: a cap keeps a drawing within what plot allows.
+void check_drawn_bins(const char* name, std::size_t bins) {
+  constexpr std::size_t kMaxDrawn = 1000000;
+  if (bins > kMaxDrawn)
+    fail(std::string(name) + ": at most " + std::to_string(kMaxDrawn) +
+         " bins can be drawn; ask for the counts as outputs instead");
+}
+
+// Bars between edges, as one outline a NaN apart each.
+Series bars_between(const std::vector<double>& edges, const std::vector<double>& heights) {
+  Series s;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t k = 0; k < heights.size(); ++k) {
+    const double l = edges[k], r = edges[k + 1], h = heights[k];
+    for (auto [x, y] : {std::pair{l, 0.0}, {l, h}, {r, h}, {r, 0.0}, {l, 0.0}, {nan, nan}}) {
+      s.x.push_back(x);
+      s.y.push_back(y);
+    }
+  }
+  return s;
+}
+
 void draw(Host& host, Series s, const char* name) {
-  graphics::Figure& f = graphics::current_figure(host);
+  graphics::Axes& f = current_axes(host);
   s.style = graphics::parse_line_spec("", f.hold() ? f.series().size() : 0, name);
   f.plot({std::move(s)});
 }
@@ -519,19 +646,13 @@ void bar(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   draw(host, bars(x, y, 0.8 * spacing), "bar");
 }
 
-// hist(y), hist(y, n), [counts, centres] = hist(...): n equal bins (10) between the extremes,
-// the counts drawn as bars when not asked for.
+// hist(y), hist(y, n), hist(y, centres), hist(y, n, norm), [counts, centres] = hist(...): n equal
+// bins (10) between the extremes, or the bins around given centres, the counts drawn as bars when
+// not asked for. The centres, the edges between them and the counting are Octave's own sums, so
+// that the counts agree with it also for values on an edge.
 void hist(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  if (nrhs < 1 || nrhs > 2 || nlhs > 2) fail("Invalid call to hist");
+  if (nrhs < 1 || nrhs > 3 || nlhs > 2) fail("Invalid call to hist");
   const std::vector<double> y = numbers_of("hist", *in[0]);
-  std::size_t n = 10;
-  if (nrhs == 2) {
-    const Matrix& b = *in[1];
-    if (b.is_text() || !b.is_scalar() || !(b.real(0) >= 1) || b.real(0) != std::floor(b.real(0)) ||
-        b.real(0) > 1e7)
-      fail("hist: number of bins NBINS must be positive");
-    n = static_cast<std::size_t>(b.real(0));
-  }
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (double v : y)
     if (std::isfinite(v)) {
@@ -539,20 +660,62 @@ void hist(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]
       hi = std::max(hi, v);
     }
   if (!(lo <= hi)) lo = hi = 0;
-  // Bins of width 1 around a single value, as Octave places them.
-  const double delta = lo == hi ? 0.5 : (hi - lo) / static_cast<double>(n) / 2;
-  if (lo == hi) lo -= static_cast<double>(n) / 2 - 0.5;
-  std::vector<double> centres(n), counts(n, 0.0);
-  for (std::size_t k = 0; k < n; ++k) centres[k] = lo + delta * (2 * static_cast<double>(k) + 1);
-  // Octave's edges are the midpoints of the centres; a value on an edge goes to the lower bin.
+  std::vector<double> centres;
+  bool equal_spacing = true;
+  if (nrhs >= 2 && in[1]->numel() != 1) {
+    if (in[1]->is_text() || in[1]->is_complex() || in[1]->empty())
+      fail("hist: bin specification must be a numeric scalar or vector");
+    centres = real_part(*in[1]);
+    std::sort(centres.begin(), centres.end());
+    for (std::size_t k = 2; k < centres.size(); ++k)
+      equal_spacing = equal_spacing && centres[k] - centres[k - 1] == centres[1] - centres[0];
+  } else {
+    double n = 10;
+    if (nrhs >= 2) {
+      const Matrix& b = *in[1];
+      if (b.is_text() || b.is_complex() || !(std::trunc(b.real(0)) >= 1) || b.real(0) > 1e7)
+        fail("hist: number of bins NBINS must be positive");
+      n = std::trunc(b.real(0));
+    }
+    for (double k = 0; k < n; ++k)
+      centres.push_back(lo != hi ? ((hi - lo) * (2 * k + 1) + 2 * n * lo) / (2 * n)
+                                 : k - std::floor((n - 1) / 2) + lo);
+  }
+  double norm = 0;
+  if (nrhs == 3) {
+    const Matrix& m = *in[2];
+    if (m.is_text() || m.numel() != 1 || !(m.real(0) > 0))
+      fail("hist: NORM must be a numeric constant > 0");
+    norm = m.real(0);
+  }
+  const std::size_t n = centres.size();
+  std::vector<double> cutoff;
+  for (std::size_t k = 0; k + 1 < n; ++k) cutoff.push_back((centres[k] + centres[k + 1]) / 2);
+  std::vector<double> counts(n, 0.0);
+  double counted = 0;
+  const double d = n < 3 ? 1 : (centres.back() - centres.front()) / static_cast<double>(n - 1);
   for (double v : y) {
     if (std::isnan(v)) continue;
+    counted += 1;
     std::size_t bin = 0;
-    while (bin + 1 < n && v > (centres[bin] + centres[bin + 1]) / 2) ++bin;
+    if (n >= 11 && equal_spacing) {
+      const double c = std::ceil((v - cutoff[0]) / d);
+      bin = static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(cutoff.size())));
+    } else {
+      // The first bin whose upper edge the value does not exceed; a value on an edge goes below.
+      bin = static_cast<std::size_t>(std::lower_bound(cutoff.begin(), cutoff.end(), v) -
+                                     cutoff.begin());
+    }
     counts[bin] += 1;
   }
+  if (norm > 0)
+    for (double& c : counts) c *= norm / counted;
   if (nlhs == 0) {
-    draw(host, bars(centres, counts, 2 * delta), "hist");
+    check_drawn_bins("hist", n);
+    std::vector<double> edges{n < 2 ? centres[0] - 0.5 : centres[0] - (cutoff[0] - centres[0])};
+    for (double c : cutoff) edges.push_back(c);
+    edges.push_back(n < 2 ? centres[0] + 0.5 : centres[n - 1] + (centres[n - 1] - cutoff.back()));
+    draw(host, bars_between(edges, counts), "hist");
     return;
   }
   out[0] = Matrix::row(counts);
@@ -567,7 +730,7 @@ void errorbar(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[])
                             e = numbers_of("errorbar", *in[2]);
   if (x.size() != y.size() || (e.size() != y.size() && e.size() != 1))
     fail("errorbar: X, Y and the errors must have the same length");
-  graphics::Figure& f = graphics::current_figure(host);
+  graphics::Axes& f = current_axes(host);
   const std::size_t before = f.hold() ? f.series().size() : 0;
   Series line;
   line.x = x;
@@ -586,6 +749,328 @@ void errorbar(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[])
   f.plot({std::move(line), std::move(whiskers)});
 }
 
+// A whole number given as a real scalar, rounded as Octave's subplot rounds it.
+double rounded(const char* name, const Matrix& m, const char* what) {
+  if (m.is_text() || m.is_complex() || m.numel() != 1 || !std::isfinite(m.real(0)))
+    fail(std::string(name) + ": " + what + " must be a real scalar");
+  return std::round(m.real(0));
+}
+
+// subplot(m, n, k), subplot(mnk), subplot(m, n, [k1 k2]) for axes over several cells,
+// subplot(h) for the axes of handle h; h = subplot(...) gives the handle. Axes already at that
+// place become current; else new ones are made there and those they overlap are deleted.
+void subplot(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  if (nlhs > 1 || nrhs < 1) fail("Invalid call to subplot");
+  graphics::Figures& all = graphics::figures(host);
+  if (nrhs == 1 && !in[0]->is_text()) {
+    if (const auto at = find_axes(host, *in[0])) {
+      all.current = at->figure;
+      all.all.at(at->figure).select(at->index);
+      if (nlhs > 0) out[0] = Matrix::scalar(all.all.at(at->figure).axes()[at->index].handle);
+      return;
+    }
+  }
+  graphics::GridPlace place;
+  int used = 0;
+  if (nrhs >= 3 && !in[0]->is_text() && !in[1]->is_text() && !in[2]->is_text()) {
+    const double rows = rounded("subplot", *in[0], "ROWS"),
+                 cols = rounded("subplot", *in[1], "COLS");
+    const Matrix& k = *in[2];
+    if (k.is_complex() || k.empty()) fail("subplot: INDEX must be real numbers");
+    place.cells.clear();
+    for (std::size_t i = 0; i < k.numel(); ++i) {
+      const double c = std::round(k.real(i));
+      if (!(c >= 1 && c <= rows * cols)) fail("subplot: INDEX value must be >= 1 and <= ROWS*COLS");
+      place.cells.push_back(static_cast<int>(c));
+    }
+    if (!(rows >= 1 && cols >= 1)) fail("subplot: ROWS, COLS, and INDEX must be positive");
+    if (rows * cols > 1e4) fail("subplot: at most 10000 cells in one grid");
+    place.rows = static_cast<int>(rows);
+    place.cols = static_cast<int>(cols);
+    used = 3;
+  } else if (!in[0]->is_text() && in[0]->numel() == 1 && !in[0]->is_complex() &&
+             in[0]->real(0) >= 0 && in[0]->real(0) < 1000) {
+    // Three digits: rows, columns and index.
+    const int rcn = static_cast<int>(std::round(in[0]->real(0)));
+    place.rows = rcn / 100;
+    place.cols = rcn / 10 % 10;
+    place.cells = {rcn % 10};
+    if (place.cells[0] < 1 || place.cells[0] > place.rows * place.cols)
+      fail("subplot: INDEX value must be >= 1 and <= ROWS*COLS");
+    used = 1;
+  } else {
+    fail("subplot: invalid axes handle or RCN argument");
+  }
+  std::sort(place.cells.begin(), place.cells.end());
+  place.cells.erase(std::unique(place.cells.begin(), place.cells.end()), place.cells.end());
+  bool replace = false;
+  for (int k = used; k < nrhs; ++k) {
+    const std::string option = lower(text_arg("subplot", *in[k], "option"));
+    if (option == "replace") {
+      replace = true;
+    } else if (option != "align") {
+      fail("subplot: unknown option '" + option + "' (align, replace)");
+    }
+  }
+  graphics::Figure& f = graphics::current_figure(host);
+  graphics::Axes& a = f.subplot(place, graphics::axes_handle(all.axes_made + 1), replace);
+  if (a.handle == graphics::axes_handle(all.axes_made + 1)) ++all.axes_made;
+  if (nlhs > 0) out[0] = Matrix::scalar(a.handle);
+}
+
+// h = gca: the current axes' handle (made when there are none); axes(h) makes h current.
+void gca(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const*) {
+  if (nrhs > 0 || nlhs > 1) fail("Invalid call to gca");
+  out[0] = Matrix::scalar(current_axes(host).handle);
+}
+
+void axes(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  if (nrhs != 1 || nlhs > 1) fail("Invalid call to axes");
+  const auto at = find_axes(host, *in[0]);
+  if (!at) fail("axes: H must be a handle to an axes object");
+  graphics::Figures& all = graphics::figures(host);
+  all.current = at->figure;
+  all.all.at(at->figure).select(at->index);
+  if (nlhs > 0) out[0] = Matrix::scalar(all.all.at(at->figure).axes()[at->index].handle);
+}
+
+// ishandle(h): 1 where h is a figure that exists or axes that do.
+void ishandle(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  if (nrhs != 1 || nlhs > 1) fail("Invalid call to ishandle");
+  const Matrix& h = *in[0];
+  Matrix r(h.rows(), h.cols());
+  graphics::Figures& all = graphics::figures(host);
+  for (std::size_t k = 0; k < h.numel() && !h.is_text(); ++k) {
+    const double v = h.real(k);
+    const bool figure =
+        v >= 1 && v == std::floor(v) && v <= 1e9 && all.all.count(static_cast<int>(v));
+    r.re()[k] = figure || find_axes(host, Matrix::scalar(v)) ? 1 : 0;
+  }
+  out[0] = std::move(r);
+}
+
+graphics::Scale scale_arg(const char* name, const Matrix& v, const std::string& property) {
+  const std::string s = v.is_text() ? lower(v.to_string()) : "";
+  if (s == "log") return graphics::Scale::Log;
+  if (s == "linear") return graphics::Scale::Linear;
+  fail(std::string(name) + ": " + property + " must be \"linear\" or \"log\"");
+}
+
+// The axes named by the first argument of set and get.
+AxesPlace axes_of_handle(const char* name, Host& host, const Matrix& h) {
+  const auto at = find_axes(host, h);
+  if (!at) fail(std::string(name) + ": H must be a handle to axes (from gca or subplot)");
+  return *at;
+}
+
+// set(h, 'XScale', 'log', 'YLim', [a b], ...): the axes properties the figure model keeps.
+void set(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
+  no_outputs("set", nlhs);
+  if (nrhs < 1 || nrhs % 2 == 0) fail("set: needs a handle and property-value pairs");
+  const AxesPlace at = axes_of_handle("set", host, *in[0]);
+  // Every value is checked before any is set, so that a bad call changes nothing.
+  graphics::Axes a = graphics::figures(host).all.at(at.figure).axes()[at.index];
+  for (int k = 1; k + 1 < nrhs; k += 2) {
+    const std::string p = lower(text_arg("set", *in[k], "property name"));
+    const Matrix& v = *in[k + 1];
+    if (p == "xscale") {
+      a.set_xscale(scale_arg("set", v, "XScale"));
+    } else if (p == "yscale") {
+      a.set_yscale(scale_arg("set", v, "YScale"));
+    } else if (p == "xlim") {
+      a.set_xlim(limits_of("set", v));
+    } else if (p == "ylim") {
+      a.set_ylim(limits_of("set", v));
+    } else {
+      fail("set: unknown axes property " + in[k]->to_string() +
+           " (XScale, YScale, XLim, YLim are kept)");
+    }
+  }
+  graphics::figures(host).all.at(at.figure).edit(at.index) = std::move(a);
+}
+
+// get(h, 'XScale'), get(h, 'XLim'), ...
+void get(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  if (nrhs != 2 || nlhs > 1) fail("Invalid call to get");
+  const AxesPlace at = axes_of_handle("get", host, *in[0]);
+  const graphics::Axes& a = graphics::figures(host).all.at(at.figure).axes()[at.index];
+  const std::string p = lower(text_arg("get", *in[1], "property name"));
+  auto scale = [](graphics::Scale s) {
+    return Matrix::text(s == graphics::Scale::Log ? "log" : "linear");
+  };
+  if (p == "xscale") {
+    out[0] = scale(a.xscale());
+  } else if (p == "yscale") {
+    out[0] = scale(a.yscale());
+  } else if (p == "xlim" || p == "ylim") {
+    out[0] = limits_value(a, p == "xlim");
+  } else {
+    fail("get: unknown axes property " + in[1]->to_string() +
+         " (XScale, YScale, XLim, YLim are kept)");
+  }
+}
+
+// text(x, y, str, 'FontSize', pt, 'Color', c, 'HorizontalAlignment', 'center'): the text at each
+// point (x, y) of the data.
+void text(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
+  no_outputs("text", nlhs);
+  AxesArg target(host, nrhs, in);
+  if (nrhs < 3 || nrhs % 2 == 0) fail("Invalid call to text");
+  const std::vector<double> x = numbers_of("text", *in[0]), y = numbers_of("text", *in[1]);
+  if (x.size() != y.size() || x.empty())
+    fail("text: X and Y must have the same number of elements");
+  if (x.size() > 100000) fail("text: at most 100000 texts in one call");
+  graphics::Label label;
+  label.text = text_arg("text", *in[2], "string");
+  for (int k = 3; k + 1 < nrhs; k += 2) {
+    const std::string p = lower(text_arg("text", *in[k], "property name"));
+    const Matrix& v = *in[k + 1];
+    if (p == "fontsize") {
+      if (v.is_text() || v.numel() != 1 || !(v.real(0) > 0) || !(v.real(0) <= 1000))
+        fail("text: FontSize must be a positive number of points");
+      label.font_size = v.real(0);
+    } else if (p == "color") {
+      label.color = color_arg("text", v);
+    } else if (p == "horizontalalignment") {
+      label.align = v.is_text() ? lower(v.to_string()) : "";
+      if (label.align != "left" && label.align != "center" && label.align != "right")
+        fail("text: HorizontalAlignment must be \"left\", \"center\" or \"right\"");
+    } else {
+      fail("text: unknown property " + in[k]->to_string() +
+           " (FontSize, Color, HorizontalAlignment)");
+    }
+  }
+  graphics::Axes& a = target.edit();
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    label.x = x[k];
+    label.y = y[k];
+    a.add_text(label);
+  }
+}
+
+// k * m * 10^e, rounded once, so that an edge such as 0.3 is the double nearest to it.
+double decimal_edge(long long k, int m, int e) {
+  const double km = static_cast<double>(k) * m;
+  return e >= 0 ? km * std::pow(10.0, e) : km / std::pow(10.0, -e);
+}
+
+// The edges of histogram(x, nbins) and histogram(x): bins of one width that cover the data, at
+// multiples of a round width (a whole multiple of a power of ten), so that the edges read well.
+// Without nbins the width follows Scott's rule, 3.5 std(x) / n^(1/3), rounded to 1, 2 or 5 times
+// a power of ten.
+std::vector<double> histogram_edges(const std::vector<double>& data,
+                                    std::optional<std::size_t> nbins) {
+  std::vector<double> v;
+  for (double d : data)
+    if (std::isfinite(d)) v.push_back(d);
+  const std::size_t n = nbins.value_or(1);
+  // Equal bins from lo to hi, as a weighted mean of the two ends, which cannot overflow even when
+  // the span exceeds the largest double.
+  auto even = [](double lo, double hi, std::size_t bins) {
+    std::vector<double> e;
+    for (std::size_t k = 0; k <= bins; ++k) {
+      const double t = static_cast<double>(k) / static_cast<double>(bins);
+      e.push_back(k == bins ? hi : lo * (1 - t) + hi * t);
+    }
+    return e;
+  };
+  if (v.empty()) return even(0, 1, n);
+  const auto [lo_it, hi_it] = std::minmax_element(v.begin(), v.end());
+  const double lo = *lo_it, hi = *hi_it;
+  if (!(hi - lo > 1e-12 * std::max(std::fabs(lo), std::fabs(hi))))
+    return even(lo - 0.5, hi + 0.5, n);  // one value: a bin of width 1 around it
+  // The round widths m * 10^e (m = 1, 2, ...) from the raw width up; the first whose bins, from
+  // the multiple of it at or below the smallest value, reach the largest.
+  auto cover = [&](int m, int e, std::size_t bins) -> std::optional<std::vector<double>> {
+    const double w = decimal_edge(1, m, e);
+    const double first = std::floor(lo / w);
+    if (!(std::fabs(first) + static_cast<double>(bins) < 1e15)) return std::nullopt;
+    const auto k0 = static_cast<long long>(first);
+    if (decimal_edge(k0, m, e) > lo) return std::nullopt;
+    const double last = decimal_edge(k0 + static_cast<long long>(bins), m, e);
+    if (last < hi || !std::isfinite(last)) return std::nullopt;
+    std::vector<double> edges;
+    for (std::size_t k = 0; k <= bins; ++k)
+      edges.push_back(decimal_edge(k0 + static_cast<long long>(k), m, e));
+    return edges;
+  };
+  // A width too small or too large to round (denormal or beyond the largest double).
+  auto roundable = [](double w) { return std::isfinite(w) && w > 1e-300; };
+  if (nbins) {
+    const double raw = hi / static_cast<double>(n) - lo / static_cast<double>(n);
+    if (!roundable(raw)) return even(lo, hi, n);
+    const int e = static_cast<int>(std::floor(std::log10(raw)));
+    for (int m = 1; m <= 100; ++m)
+      if (auto edges = cover(m, e, n)) return *edges;
+    return even(lo, hi, n);
+  }
+  double mean = 0;
+  for (double d : v) mean += d / static_cast<double>(v.size());
+  double var = 0;
+  for (double d : v) var += (d - mean) * (d - mean) / static_cast<double>(v.size() - 1);
+  const double raw = 3.5 * std::sqrt(var) / std::cbrt(static_cast<double>(v.size()));
+  if (!roundable(raw)) return even(lo, hi, 10);
+  const int e = static_cast<int>(std::floor(std::log10(raw)));
+  const double rel = raw / std::pow(10.0, e);
+  const int m = rel < 1.5 ? 1 : rel < 3.5 ? 2 : rel < 7.5 ? 5 : 10;
+  const double w = decimal_edge(1, m, e);
+  const auto bins =
+      static_cast<std::size_t>(std::clamp(std::ceil(hi / w - std::floor(lo / w)), 1.0, 65536.0));
+  for (std::size_t b = bins; b <= bins + 1; ++b)
+    if (auto edges = cover(m, e, b)) return *edges;
+  return even(lo, hi, bins);
+}
+
+// The counts of the bins between the edges: [e_k, e_k+1), the last one closed; values outside
+// the edges and NaN are not counted.
+std::vector<double> histogram_counts(const std::vector<double>& data,
+                                     const std::vector<double>& edges) {
+  std::vector<double> counts(edges.size() - 1, 0.0);
+  for (double d : data) {
+    if (!(d >= edges.front() && d <= edges.back())) continue;
+    const auto bin = std::upper_bound(edges.begin(), edges.end(), d) - edges.begin() - 1;
+    counts[std::min(static_cast<std::size_t>(bin), counts.size() - 1)] += 1;
+  }
+  return counts;
+}
+
+// The arguments of histogram and histcounts: the data and the edges.
+std::pair<std::vector<double>, std::vector<double>> histogram_args(const char* name, int nrhs,
+                                                                   const Matrix* const in[]) {
+  if (nrhs < 1 || nrhs > 2) fail(std::string("Invalid call to ") + name);
+  std::vector<double> data = numbers_of(name, *in[0]);
+  if (nrhs == 1) return {data, histogram_edges(data, std::nullopt)};
+  const Matrix& b = *in[1];
+  if (b.numel() == 1) {
+    if (b.is_text() || !(b.real(0) >= 1) || b.real(0) != std::floor(b.real(0)) || b.real(0) > 1e7)
+      fail(std::string(name) + ": the number of bins must be a positive whole number");
+    return {data, histogram_edges(data, static_cast<std::size_t>(b.real(0)))};
+  }
+  std::vector<double> edges = numbers_of(name, b);
+  if (edges.size() < 2) fail(std::string(name) + ": the bin edges must be at least 2 values");
+  for (std::size_t k = 1; k < edges.size(); ++k)
+    if (!(edges[k] > edges[k - 1]))
+      fail(std::string(name) + ": the bin edges must be finite and increasing");
+  return {data, edges};
+}
+
+// histogram(x), histogram(x, nbins), histogram(x, edges): bars of the counts between the edges.
+void histogram(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
+  if (nlhs > 0)
+    fail("histogram: gives no object here; [counts, edges] = histcounts(...) gives the counts");
+  const auto [data, edges] = histogram_args("histogram", nrhs, in);
+  check_drawn_bins("histogram", edges.size() - 1);
+  draw(host, bars_between(edges, histogram_counts(data, edges)), "histogram");
+}
+
+// [counts, edges] = histcounts(x, ...): the counts histogram draws.
+void histcounts(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  if (nlhs > 2) fail("Invalid call to histcounts");
+  const auto [data, edges] = histogram_args("histcounts", nrhs, in);
+  out[0] = Matrix::row(histogram_counts(data, edges));
+  if (nlhs > 1) out[1] = Matrix::row(edges);
+}
+
 void add_graphics_builtins(Host& host) {
   static const BuiltinEntry entries[] = {
       {"plot", plot,
@@ -599,6 +1084,7 @@ void add_graphics_builtins(Host& host) {
        "legend(text1, text2, ...)  names the lines; legend(..., 'Location', 'southeast');\n"
        "legend show (the DisplayNames), legend off"},
       {"hold", hold, "hold on, hold off  whether a plot adds its lines to the axes"},
+      {"ishold", ishold, "tf = ishold  whether plots on the current axes add their lines"},
       {"grid", grid, "grid on, grid off  the grid lines of the axes"},
       {"box", box, "box on, box off  the frame of the axes (always drawn)"},
       {"xlim", lim<true>, "xlim([x0 x1]), xlim('auto'), L = xlim  the limits of the x axis"},
@@ -616,6 +1102,25 @@ void add_graphics_builtins(Host& host) {
       {"hist", hist,
        "hist(y, n)  a histogram of n bins (10);  [counts, centres] = hist(y, n)  the counts"},
       {"errorbar", errorbar, "errorbar(x, y, e)  the line y(x) with bars of +-e"},
+      {"semilogx", semilogx, "semilogx(x, y, ...)  plot with a log x axis (x <= 0 not drawn)"},
+      {"semilogy", semilogy, "semilogy(x, y, ...)  plot with a log y axis (y <= 0 not drawn)"},
+      {"loglog", loglog, "loglog(x, y, ...)  plot with log x and y axes"},
+      {"subplot", subplot,
+       "subplot(m, n, k), subplot(mnk), h = subplot(...)  the axes in cell k of an m-by-n grid\n"
+       "(counted along the rows; k a vector spans cells), made when new; subplot(h) selects h"},
+      {"gca", gca, "h = gca  the handle of the current axes"},
+      {"axes", axes, "axes(h)  makes the axes of handle h current"},
+      {"ishandle", ishandle, "tf = ishandle(h)  1 for a figure or axes handle that exists"},
+      {"set", set, "set(h, 'XScale', 'log', ...)  axes properties: XScale, YScale, XLim, YLim"},
+      {"get", get, "v = get(h, 'XScale')  an axes property: XScale, YScale, XLim, YLim"},
+      {"text", text,
+       "text(x, y, str)  writes str at (x, y) of the data; then 'FontSize', pt, 'Color', c,\n"
+       "'HorizontalAlignment', 'left', 'center' or 'right'"},
+      {"histogram", histogram,
+       "histogram(x), histogram(x, nbins), histogram(x, edges)  bars of the counts in bins of one\n"
+       "round width over the data; each bin [e_k, e_k+1), the last one closed"},
+      {"histcounts", histcounts,
+       "[counts, edges] = histcounts(x, ...)  the counts and edges that histogram draws"},
   };
   add_builtins(host, Group::Graphics, entries);
 }

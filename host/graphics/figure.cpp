@@ -1,5 +1,6 @@
 #include "host/graphics/figure.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -148,12 +149,15 @@ std::string_view marker_name(MarkerKind k) {
   return names[static_cast<int>(k)];
 }
 
-std::vector<std::vector<Point>> polylines(const Series& s) {
+std::vector<std::vector<Point>> polylines(const Series& s, Scale x, Scale y) {
   std::vector<std::vector<Point>> runs;
   std::vector<Point> run;
+  auto shown = [](double v, Scale scale) {
+    return std::isfinite(v) && (scale == Scale::Linear || v > 0);
+  };
   const std::size_t n = std::min(s.x.size(), s.y.size());
   for (std::size_t k = 0; k < n; ++k) {
-    if (std::isfinite(s.x[k]) && std::isfinite(s.y[k])) {
+    if (shown(s.x[k], x) && shown(s.y[k], y)) {
       run.push_back({s.x[k], s.y[k]});
     } else if (!run.empty()) {
       runs.push_back(std::move(run));
@@ -164,34 +168,82 @@ std::vector<std::vector<Point>> polylines(const Series& s) {
   return runs;
 }
 
-void Figure::plot(std::vector<Series> s) {
+GridPlace::Span GridPlace::span() const {
+  Span s{1e300, 1e300, -1e300, -1e300};
+  for (int c : cells) {
+    const int row = (c - 1) / cols, col = (c - 1) % cols;
+    s.x0 = std::min(s.x0, static_cast<double>(col) / cols);
+    s.x1 = std::max(s.x1, static_cast<double>(col + 1) / cols);
+    s.y0 = std::min(s.y0, static_cast<double>(row) / rows);
+    s.y1 = std::max(s.y1, static_cast<double>(row + 1) / rows);
+  }
+  return s;
+}
+
+bool GridPlace::overlaps(const GridPlace& other) const {
+  // Cells of different grids that only touch share no area; rounding must not make them.
+  constexpr double slack = 1e-9;
+  const Span a = span(), b = other.span();
+  return a.x0 < b.x1 - slack && b.x0 < a.x1 - slack && a.y0 < b.y1 - slack && b.y0 < a.y1 - slack;
+}
+
+void Axes::plot(std::vector<Series> s, std::optional<Scale> x, std::optional<Scale> y) {
   if (hold_) {
     for (auto& one : s) series_.push_back(std::move(one));
+    if (x) xscale_ = *x;
+    if (y) yscale_ = *y;
   } else {
     series_ = std::move(s);
+    texts_.clear();
     legend_.clear();
+    xscale_ = x.value_or(Scale::Linear);
+    yscale_ = y.value_or(Scale::Linear);
+  }
+}
+
+bool Axes::empty() const {
+  return series_.empty() && texts_.empty() && xlabel_.empty() && ylabel_.empty() &&
+         title_.empty() && legend_.empty();
+}
+
+const Axes& Figure::current() const {
+  static const Axes none;
+  return axes_.empty() ? none : axes_[current_];
+}
+
+Axes& Figure::edit() {
+  if (axes_.empty()) {
+    axes_.emplace_back();
+    current_ = 0;
   }
   unwritten_ = true;
+  return axes_[current_];
 }
 
-void Figure::set_xlim(Limits l) {
-  xlim_ = l;
+Axes& Figure::edit(std::size_t index) {
   unwritten_ = true;
+  return axes_.at(index);
 }
 
-void Figure::set_ylim(Limits l) {
-  ylim_ = l;
+Axes& Figure::subplot(const GridPlace& place, double handle, bool replace) {
   unwritten_ = true;
+  for (std::size_t k = 0; k < axes_.size() && !replace; ++k)
+    if (axes_[k].place == place) {
+      current_ = k;
+      return axes_[k];
+    }
+  std::erase_if(axes_, [&](const Axes& a) { return a.place.overlaps(place); });
+  Axes& made = axes_.emplace_back();
+  made.place = place;
+  made.handle = handle;
+  current_ = axes_.size() - 1;
+  return made;
 }
 
-void Figure::set_grid(bool on) {
-  grid_ = on;
-  unwritten_ = true;
-}
+void Figure::clear() { *this = Figure(); }
 
-void Figure::set_legend_location(std::string where) {
-  legend_location_ = std::move(where);
-  unwritten_ = true;
+bool Figure::empty() const {
+  return std::all_of(axes_.begin(), axes_.end(), [](const Axes& a) { return a.empty(); });
 }
 
 Figures& figures(Host& host) { return host.state<Figures>(); }
@@ -202,30 +254,6 @@ Figure& current_figure(Host& host) {
   return f.all[f.current];
 }
 
-void Figure::set_xlabel(std::string t) {
-  xlabel_ = std::move(t);
-  unwritten_ = true;
-}
-
-void Figure::set_ylabel(std::string t) {
-  ylabel_ = std::move(t);
-  unwritten_ = true;
-}
-
-void Figure::set_title(std::string t) {
-  title_ = std::move(t);
-  unwritten_ = true;
-}
-
-void Figure::set_legend(std::vector<std::string> texts) {
-  legend_ = std::move(texts);
-  unwritten_ = true;
-}
-
-void Figure::clear() { *this = Figure(); }
-
-bool Figure::empty() const {
-  return series_.empty() && xlabel_.empty() && ylabel_.empty() && title_.empty() && legend_.empty();
-}
+double axes_handle(int n) { return -(n + 0.5); }
 
 }  // namespace psens::host::graphics

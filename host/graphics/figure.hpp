@@ -1,7 +1,6 @@
 // The figure model: exactly what the graphics calls drew, kept apart from any drawing of it.
-// A host holds numbered figures (figures(host)), one of them current; each has one set of axes.
-// With hold off a new plot replaces every series (and the legend, which named the old ones);
-// with hold on it adds to them. Labels and title stay until replaced.
+// A host holds numbered figures (figures(host)), one of them current; each holds axes placed in a
+// subplot grid, one of them current, which the axes commands act on.
 //
 // The command line must never lose a plot: every change made through the model sets the figure's
 // "unwritten" flag, and write_figure (render.hpp) clears it. When a run ends with
@@ -86,53 +85,137 @@ struct Point {
   double x = 0, y = 0;
 };
 
-// The pieces a series is drawn in: runs of consecutive points whose x and y are both finite. A
-// NaN or Inf point ends a run, so it leaves a gap; a run may be a single point.
-std::vector<std::vector<Point>> polylines(const Series& s);
+enum class Scale { Linear, Log };
 
-class Figure {
+// The pieces a series is drawn in: runs of consecutive points whose x and y are both finite (and
+// positive on a log axis, as Octave leaves out what a log axis cannot show). Any other point ends
+// a run, so it leaves a gap; a run may be a single point.
+std::vector<std::vector<Point>> polylines(const Series& s, Scale x = Scale::Linear,
+                                          Scale y = Scale::Linear);
+
+// A text placed in data coordinates by text(x, y, str).
+struct Label {
+  double x = 0, y = 0;
+  std::string text;
+  double font_size = 10;  // points, as Octave's FontSize
+  Rgb color;
+  std::string align = "left";  // left, center or right of the text at x
+};
+
+// Where a set of axes sits: the cells of a rows-by-cols grid it covers, counted along the rows
+// from the top left as subplot counts them (1 by 1, cell 1: the whole figure).
+struct GridPlace {
+  int rows = 1, cols = 1;
+  std::vector<int> cells{1};
+  friend bool operator==(const GridPlace&, const GridPlace&) = default;
+  // The covered rectangle in grid units: columns [x0, x1), rows [y0, y1) from the top.
+  struct Span {
+    double x0, y0, x1, y1;
+  };
+  Span span() const;
+  // Whether the two places share some area of the figure.
+  bool overlaps(const GridPlace& other) const;
+};
+
+// One set of axes: what plot, labels, legend, text, limits and scales drew on it.
+// With hold off a new plot replaces every series, text and scale (and the legend, which named
+// the old series); with hold on it adds to them. Labels and title stay until replaced.
+class Axes {
  public:
   const std::vector<Series>& series() const { return series_; }
   const std::string& xlabel() const { return xlabel_; }
   const std::string& ylabel() const { return ylabel_; }
   const std::string& title() const { return title_; }
   const std::vector<std::string>& legend() const { return legend_; }
+  const std::vector<Label>& texts() const { return texts_; }
+  Scale xscale() const { return xscale_; }
+  Scale yscale() const { return yscale_; }
 
-  // Hold off: the new series replace the old ones and the legend goes with them; hold on adds.
-  void plot(std::vector<Series> s);
+  // A plot call's lines; a log-axis call (semilogx, ...) also names the scales it draws on.
+  void plot(std::vector<Series> s, std::optional<Scale> x = {}, std::optional<Scale> y = {});
   bool hold() const { return hold_; }
   void set_hold(bool on) { hold_ = on; }
   // Axis limits a script fixed (xlim, ylim, axis); none when they follow the data.
   const Limits& xlim() const { return xlim_; }
   const Limits& ylim() const { return ylim_; }
-  void set_xlim(Limits l);
-  void set_ylim(Limits l);
+  void set_xlim(Limits l) { xlim_ = l; }
+  void set_ylim(Limits l) { ylim_ = l; }
+  void set_xscale(Scale s) { xscale_ = s; }
+  void set_yscale(Scale s) { yscale_ = s; }
   bool grid() const { return grid_; }
-  void set_grid(bool on);
+  void set_grid(bool on) { grid_ = on; }
   // "" puts the legend where it hides the fewest points; else "northeast", "southeast", ...
   const std::string& legend_location() const { return legend_location_; }
-  void set_legend_location(std::string where);
-  void set_xlabel(std::string t);
-  void set_ylabel(std::string t);
-  void set_title(std::string t);
-  void set_legend(std::vector<std::string> texts);
+  void set_legend_location(std::string where) { legend_location_ = std::move(where); }
+  void set_xlabel(std::string t) { xlabel_ = std::move(t); }
+  void set_ylabel(std::string t) { ylabel_ = std::move(t); }
+  void set_title(std::string t) { title_ = std::move(t); }
+  void set_legend(std::vector<std::string> texts) { legend_ = std::move(texts); }
+  void add_text(Label t) { texts_.push_back(std::move(t)); }
+
+  // Nothing drawn: no series, text, label, title or legend.
+  bool empty() const;
+
+  GridPlace place;
+  double handle = 0;  // the number gca and subplot give for these axes
+
+ private:
+  std::vector<Series> series_;
+  std::vector<Label> texts_;
+  std::string xlabel_, ylabel_, title_;
+  std::vector<std::string> legend_;
+  std::string legend_location_;
+  Limits xlim_, ylim_;
+  Scale xscale_ = Scale::Linear, yscale_ = Scale::Linear;
+  bool hold_ = false;
+  bool grid_ = true;
+};
+
+// A figure: its axes in the order they were made, one of them current. A figure starts with
+// none; the first graphics call on it makes axes over the whole figure, subplot makes them in a
+// grid cell.
+class Figure {
+ public:
+  const std::vector<Axes>& axes() const { return axes_; }
+  // The current axes, or empty axes over the whole figure when there are none yet.
+  const Axes& current() const;
+  std::size_t current_index() const { return current_; }
+
+  // The current axes to change (made with handle 0 when there are none); the figure counts as
+  // changed.
+  Axes& edit();
+  // Axes `index` to change; the current axes stay.
+  Axes& edit(std::size_t index);
+  // Makes axes `index` current.
+  void select(std::size_t index) { current_ = index; }
+  // subplot: the axes at exactly `place` become current; otherwise (and always with `replace`)
+  // new axes are made there, and any that overlap it are deleted. `handle` numbers new axes.
+  Axes& subplot(const GridPlace& place, double handle, bool replace = false);
+
+  // The current axes' content, read as a one-axes figure reads.
+  const std::vector<Series>& series() const { return current().series(); }
+  const std::string& xlabel() const { return current().xlabel(); }
+  const std::string& ylabel() const { return current().ylabel(); }
+  const std::string& title() const { return current().title(); }
+  const std::vector<std::string>& legend() const { return current().legend(); }
+  bool hold() const { return current().hold(); }
+  const Limits& xlim() const { return current().xlim(); }
+  const Limits& ylim() const { return current().ylim(); }
+  bool grid() const { return current().grid(); }
+  const std::string& legend_location() const { return current().legend_location(); }
+
   // Back to an empty figure (nothing left to lose, so the unwritten flag is cleared too).
   void clear();
 
-  // Nothing drawn: no series, no label, no title, no legend.
+  // Nothing drawn on any axes.
   bool empty() const;
   bool has_unwritten_changes() const { return unwritten_; }
   // Called by write_figure; writing does not change what was drawn, hence const.
   void mark_written() const { unwritten_ = false; }
 
  private:
-  std::vector<Series> series_;
-  std::string xlabel_, ylabel_, title_;
-  std::vector<std::string> legend_;
-  std::string legend_location_;
-  Limits xlim_, ylim_;
-  bool hold_ = false;
-  bool grid_ = true;
+  std::vector<Axes> axes_;
+  std::size_t current_ = 0;
   mutable bool unwritten_ = false;
 };
 
@@ -140,9 +223,13 @@ class Figure {
 struct Figures {
   std::map<int, Figure> all;
   int current = 0;
+  int axes_made = 0;  // numbers the axes handles
 };
 Figures& figures(Host& host);
 // The current figure; figure 1 is made when there is none.
 Figure& current_figure(Host& host);
+// The handle value of the n-th axes a host made: negative and not whole, so that it can never
+// be taken for a figure number.
+double axes_handle(int n);
 
 }  // namespace psens::host::graphics

@@ -282,15 +282,22 @@ std::string scene_svg(const Scene& scene) {
   return s;
 }
 
-std::string figure_json(const Figure& f) {
+namespace {
+
+std::string_view scale_name(Scale s) { return s == Scale::Log ? "log" : "linear"; }
+
+Json rgb(const Rgb& c) { return Json::array({c.r, c.g, c.b}); }
+
+// One set of axes: what was drawn on it, its scales, ticks and texts.
+Json axes_json(const Axes& a) {
   Json series = Json::array();
-  for (const auto& s : f.series()) {
+  for (const auto& s : a.series()) {
     Json one{{"x", numbers(s.x)}, {"y", numbers(s.y)}};
     if (!s.y_imag.empty()) one["y_imag"] = numbers(s.y_imag);
     one["complex"] = s.complex;
     one["spec"] = s.spec;
     one["style"] = Json{
-        {"color", {s.style.color.r, s.style.color.g, s.style.color.b}},
+        {"color", rgb(s.style.color)},
         {"color_code", s.style.color_code ? std::string(1, s.style.color_code) : std::string()},
         {"line", line_name(s.style.line)},
         {"marker", marker_name(s.style.marker)},
@@ -299,16 +306,49 @@ std::string figure_json(const Figure& f) {
     one["display_name"] = s.display_name;
     series.push_back(std::move(one));
   }
-  const auto axes = axis_ticks(f);
-  Json j{{"title", f.title()},
-         {"xlabel", f.xlabel()},
-         {"ylabel", f.ylabel()},
-         {"legend", f.legend()},
-         {"legend_location", f.legend_location().empty() ? "best" : f.legend_location()},
-         {"hold", f.hold()},
-         {"grid", f.grid()},
-         {"series", std::move(series)},
-         {"axes", {{"x", ticks_json(axes.first)}, {"y", ticks_json(axes.second)}}}};
+  Json texts = Json::array();
+  for (const auto& t : a.texts())
+    texts.push_back(Json{{"x", number(t.x)},
+                         {"y", number(t.y)},
+                         {"string", t.text},
+                         {"font_size", t.font_size},
+                         {"color", rgb(t.color)},
+                         {"horizontal_alignment", t.align}});
+  const auto axes = axis_ticks(a);
+  Json x = ticks_json(axes.first), y = ticks_json(axes.second);
+  x["scale"] = scale_name(a.xscale());
+  y["scale"] = scale_name(a.yscale());
+  if (!axes.first.minor.empty()) x["minor"] = numbers(axes.first.minor);
+  if (!axes.second.minor.empty()) y["minor"] = numbers(axes.second.minor);
+  return Json{{"title", a.title()},
+              {"xlabel", a.xlabel()},
+              {"ylabel", a.ylabel()},
+              {"legend", a.legend()},
+              {"legend_location", a.legend_location().empty() ? "best" : a.legend_location()},
+              {"hold", a.hold()},
+              {"grid", a.grid()},
+              {"series", std::move(series)},
+              {"texts", std::move(texts)},
+              {"axes", {{"x", std::move(x)}, {"y", std::move(y)}}}};
+}
+
+}  // namespace
+
+std::string figure_json(const Figure& f) {
+  // The current axes at the top, as a figure of one axes reads; every axes with its grid place
+  // under "subplots", in the order they were made.
+  Json j = axes_json(f.current());
+  Json all = Json::array();
+  for (std::size_t k = 0; k < f.axes().size(); ++k) {
+    const Axes& a = f.axes()[k];
+    Json one{{"rows", a.place.rows},
+             {"cols", a.place.cols},
+             {"cells", a.place.cells},
+             {"current", k == f.current_index()}};
+    one.update(axes_json(a));
+    all.push_back(std::move(one));
+  }
+  j["subplots"] = std::move(all);
   return j.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

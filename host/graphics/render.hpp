@@ -27,8 +27,10 @@ std::optional<Format> format_of(std::string_view path);
 // "cannot write 'PATH': REASON", "the file name is empty".
 void write_figure(const Figure& f, const std::string& path);
 
-// The JSON form: labels, title, legend texts and every series (x, y, the imaginary part of a
-// complex y, the line spec as given and its parsed style), the axis limits and ticks drawn. Doubles
+// The JSON form: labels, title, legend texts, texts and every series (x, y, the imaginary part of
+// a complex y, the line spec as given and its parsed style), the axis scales, limits and ticks
+// drawn, for the current axes at the top level and for every axes, with its grid place (rows,
+// cols, cells), under "subplots". Doubles
 // are written in their shortest round-trip form; NaN, Inf and -Inf, which JSON has no number for,
 // as the strings "NaN", "Inf" and "-Inf". Keys keep a fixed order, so equal figures give equal
 // text.

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -95,13 +96,6 @@ Block lay_runs(Measure& m, const std::vector<TextRun>& runs, double size, bool b
 
 Block lay(Measure& m, const std::string& markup, double size, bool bold = false) {
   return lay_runs(m, parse_tex(markup), size, bold);
-}
-
-// Tick labels carry plain text; a typographic minus reads better than a hyphen.
-Block lay_plain(Measure& m, const std::string& text, double size) {
-  std::string t;
-  for (char c : text) t += c == '-' ? std::string("\u2212") : std::string(1, c);
-  return lay_runs(m, {{t, 0}}, size, false);
 }
 
 // "×10⁻³" for a shared power of ten.
@@ -258,25 +252,79 @@ struct Rect {
 
 }  // namespace
 
-std::pair<AxisTicks, AxisTicks> axis_ticks(const Figure& f) {
-  // Data extents over every drawn point.
-  double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin, ymin = xmin, ymax = -xmin;
-  for (const auto& s : f.series())
-    for (const auto& run : polylines(s))
-      for (const auto& p : run) {
-        xmin = std::min(xmin, p.x);
-        xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
-      }
-  if (xmin > xmax) {
-    xmin = ymin = 0;
-    xmax = ymax = 1;
+namespace {
+
+// Where Octave's subplot puts the box of the axes at `place`, as a fraction of the figure
+// (x0, y0 from the bottom left, width, height), in a figure of `w` by `h` points.
+std::array<double, 4> subplot_box(const GridPlace& place, double w, double h) {
+  constexpr std::array<double, 4> whole{0.13, 0.11, 0.775, 0.815};
+  if (place.rows == 1 && place.cols == 1) return whole;
+  int row0 = place.rows, row1 = 1, col0 = place.cols, col1 = 1;
+  for (int c : place.cells) {
+    const int row = (c - 1) / place.cols + 1, col = (c - 1) % place.cols + 1;
+    row0 = std::min(row0, row);
+    row1 = std::max(row1, row);
+    col0 = std::min(col0, col);
+    col1 = std::max(col1, col);
   }
+  const double column_gap = 0.2 / place.cols + 2 * 6 / w, row_gap = 0.2 / place.rows + 2 * 6 / h;
+  const double width = (whole[2] - (place.cols - 1) * column_gap) / place.cols;
+  const double height = (whole[3] - (place.rows - 1) * row_gap) / place.rows;
+  return {whole[0] + (col0 - 1) * (width + column_gap),
+          whole[1] + (place.rows - row1) * (height + row_gap),
+          width + (col1 - col0) * (width + column_gap),
+          height + (row1 - row0) * (height + row_gap)};
+}
+
+bool whole_figure(const GridPlace& p) { return p.rows == 1 && p.cols == 1; }
+
+// The box of subplot axes in pixels of the 800 × 600 figure.
+Rect subplot_rect(const GridPlace& place, double width, double height) {
+  // Octave measures its margins in points of a 96 dpi screen.
+  const auto b = subplot_box(place, width * 0.75, height * 0.75);
+  return {b[0] * width, (1 - b[1] - b[3]) * height, (b[0] + b[2]) * width, (1 - b[1]) * height};
+}
+
+// How many tick intervals fit along an axis of `length` pixels: a small subplot takes fewer.
+std::pair<int, int> tick_room(const Axes& a) {
+  if (whole_figure(a.place)) return {10, 10};
+  const Rect r = subplot_rect(a.place, 800, 600);
+  return {std::clamp(static_cast<int>((r.x1 - r.x0) / 50), 2, 10),
+          std::clamp(static_cast<int>((r.y1 - r.y0) / 35), 2, 10)};
+}
+
+}  // namespace
+
+std::pair<AxisTicks, AxisTicks> axis_ticks(const Axes& a) {
+  // Data extents over every drawn point, axis by axis: a log axis leaves out what it cannot show.
+  const double inf = std::numeric_limits<double>::infinity();
+  double xmin = inf, xmax = -inf, ymin = inf, ymax = -inf;
+  const bool xlog = a.xscale() == Scale::Log, ylog = a.yscale() == Scale::Log;
+  for (const auto& s : a.series()) {
+    const std::size_t n = std::min(s.x.size(), s.y.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      const double x = s.x[k], y = s.y[k];
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      if (!xlog || x > 0) {
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+      }
+      if (!ylog || y > 0) {
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+      }
+    }
+  }
+  const auto [xroom, yroom] = tick_room(a);
   // Limits a script fixed are the axis ends exactly; the ticks are those inside them.
-  auto fixed = [](const Limits& l, double lo, double hi) {
-    if (!l) return nice_ticks(lo, hi);
-    AxisTicks t = nice_ticks(l->first, l->second);
+  auto ticks = [](const Limits& l, double lo, double hi, bool log, int room) {
+    if (log) return l ? log_ticks(l->first, l->second, room, true) : log_ticks(lo, hi, room);
+    if (lo > hi) {
+      lo = 0;
+      hi = 1;
+    }
+    if (!l) return nice_ticks(lo, hi, room);
+    AxisTicks t = nice_ticks(l->first, l->second, room);
     AxisTicks inside = t;
     inside.values.clear();
     inside.labels.clear();
@@ -290,69 +338,82 @@ std::pair<AxisTicks, AxisTicks> axis_ticks(const Figure& f) {
     inside.hi = l->second;
     return inside;
   };
-  return {fixed(f.xlim(), xmin, xmax), fixed(f.ylim(), ymin, ymax)};
+  return {ticks(a.xlim(), xmin, xmax, xlog, xroom), ticks(a.ylim(), ymin, ymax, ylog, yroom)};
 }
 
-Scene layout(const Figure& f, double width, double height) {
-  Measure m;
-  Scene scene;
-  scene.width = width;
-  scene.height = height;
-  auto& items = scene.items;
+std::pair<AxisTicks, AxisTicks> axis_ticks(const Figure& f) { return axis_ticks(f.current()); }
 
-  const auto axes = axis_ticks(f);
+namespace {
+
+// A tick label: plain text, or TeX for the powers of ten of a log axis; a typographic minus
+// reads better than a hyphen.
+Block lay_tick(Measure& m, const std::string& label, bool tex, double size) {
+  std::vector<TextRun> runs = tex ? parse_tex(label) : std::vector<TextRun>{{label, 0}};
+  for (auto& r : runs) {
+    std::string t;
+    for (char c : r.text) t += c == '-' ? std::string("\u2212") : std::string(1, c);
+    r.text = t;
+  }
+  return lay_runs(m, runs, size, false);
+}
+
+// Draws one set of axes. The axes over the whole figure fit their box to their labels; subplot
+// axes take the box Octave gives their grid cells.
+void add_axes(Measure& m, std::vector<Item>& items, const Axes& a, double width, double height) {
+  const auto axes = axis_ticks(a);
   const AxisTicks& xt = axes.first;
   const AxisTicks& yt = axes.second;
 
   std::vector<Block> ylabels, xlabels;
   double ywidest = 0;
   for (const auto& l : yt.labels) {
-    ylabels.push_back(lay_plain(m, l, kTickFont));
+    ylabels.push_back(lay_tick(m, l, yt.log, kTickFont));
     ywidest = std::max(ywidest, ylabels.back().width);
   }
-  for (const auto& l : xt.labels) xlabels.push_back(lay_plain(m, l, kTickFont));
+  for (const auto& l : xt.labels) xlabels.push_back(lay_tick(m, l, xt.log, kTickFont));
 
-  const bool has_title = !f.title().empty(), has_xlabel = !f.xlabel().empty(),
-             has_ylabel = !f.ylabel().empty();
-  const double left = kPad + (has_ylabel ? kLabelFont * 1.3 + 8 : 0) + ywidest + 10;
-  const double bottom =
-      kPad + 8 + kTickFont * 1.2 + ((has_xlabel || xt.exponent != 0) ? kLabelFont * 1.5 + 4 : 0);
-  const double top =
-      kPad + (has_title ? kTitleFont * 1.5 + 4 : 6) + (yt.exponent != 0 ? kTickFont * 1.3 + 2 : 0);
-  const double right = kPad + std::max(16.0, xlabels.back().width / 2 + 4);
-  const Rect area{left, top, width - right, height - bottom};
-
+  const bool has_title = !a.title().empty(), has_xlabel = !a.xlabel().empty(),
+             has_ylabel = !a.ylabel().empty();
+  const double exponent_row = yt.exponent != 0 ? kTickFont * 1.3 + 2 : 0;
+  Rect area{};
+  if (whole_figure(a.place)) {
+    const double left = kPad + (has_ylabel ? kLabelFont * 1.3 + 8 : 0) + ywidest + 10;
+    const double bottom =
+        kPad + 8 + kTickFont * 1.2 + ((has_xlabel || xt.exponent != 0) ? kLabelFont * 1.5 + 4 : 0);
+    const double top = kPad + (has_title ? kTitleFont * 1.5 + 4 : 6) + exponent_row;
+    const double last_label = xlabels.empty() ? 0 : xlabels.back().width;
+    const double right = kPad + std::max(16.0, last_label / 2 + 4);
+    area = {left, top, width - right, height - bottom};
+  } else {
+    area = subplot_rect(a.place, width, height);
+  }
+  const bool xlog = xt.log, ylog = yt.log;
+  auto along = [](double v, double lo, double hi, bool log) {
+    return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo))
+               : (v - lo) / (hi - lo);
+  };
   auto to_px = [&](Point p) {
-    return Point{area.x0 + (p.x - xt.lo) / (xt.hi - xt.lo) * (area.x1 - area.x0),
-                 area.y1 - (p.y - yt.lo) / (yt.hi - yt.lo) * (area.y1 - area.y0)};
+    return Point{area.x0 + along(p.x, xt.lo, xt.hi, xlog) * (area.x1 - area.x0),
+                 area.y1 - along(p.y, yt.lo, yt.hi, ylog) * (area.y1 - area.y0)};
   };
   auto px_x = [&](double x) { return to_px({x, yt.lo}).x; };
   auto px_y = [&](double y) { return to_px({xt.lo, y}).y; };
-
-  // Paper.
-  PathItem paper;
-  paper.parts.push_back({{0, 0}, {width, 0}, {width, height}, {0, height}});
-  paper.closed = true;
-  paper.stroke = false;
-  paper.fill = true;
-  paper.fill_color = kWhite;
-  items.push_back(std::move(paper));
 
   // Light grid at the inner ticks (grid off: none).
   PathItem grid;
   grid.stroke_color = kGrid;
   grid.width = 1;
-  for (std::size_t k = 1; k + 1 < xt.values.size(); ++k) {
+  for (std::size_t k = 0; k < xt.values.size(); ++k) {
     const double x = px_x(xt.values[k]);
-    grid.parts.push_back({{x, area.y0}, {x, area.y1}});
+    if (x > area.x0 + 0.5 && x < area.x1 - 0.5) grid.parts.push_back({{x, area.y0}, {x, area.y1}});
   }
-  for (std::size_t k = 1; k + 1 < yt.values.size(); ++k) {
+  for (std::size_t k = 0; k < yt.values.size(); ++k) {
     const double y = px_y(yt.values[k]);
-    grid.parts.push_back({{area.x0, y}, {area.x1, y}});
+    if (y > area.y0 + 0.5 && y < area.y1 - 0.5) grid.parts.push_back({{area.x0, y}, {area.x1, y}});
   }
-  if (!grid.parts.empty() && f.grid()) items.push_back(std::move(grid));
+  if (!grid.parts.empty() && a.grid()) items.push_back(std::move(grid));
 
-  // Frame, with ticks inside on all four sides.
+  // Frame, with ticks inside on all four sides; minor ticks of a log axis are half as long.
   PathItem frame;
   frame.parts.push_back(
       {{area.x0, area.y0}, {area.x1, area.y0}, {area.x1, area.y1}, {area.x0, area.y1}});
@@ -363,31 +424,46 @@ Scene layout(const Figure& f, double width, double height) {
   PathItem ticks;
   ticks.stroke_color = kInk;
   ticks.width = 1;
-  for (double v : xt.values) {
+  auto x_tick = [&](double v, double len) {
     const double x = px_x(v);
-    ticks.parts.push_back({{x, area.y1}, {x, area.y1 - kTickLength}});
-    ticks.parts.push_back({{x, area.y0}, {x, area.y0 + kTickLength}});
-  }
-  for (double v : yt.values) {
+    ticks.parts.push_back({{x, area.y1}, {x, area.y1 - len}});
+    ticks.parts.push_back({{x, area.y0}, {x, area.y0 + len}});
+  };
+  auto y_tick = [&](double v, double len) {
     const double y = px_y(v);
-    ticks.parts.push_back({{area.x0, y}, {area.x0 + kTickLength, y}});
-    ticks.parts.push_back({{area.x1, y}, {area.x1 - kTickLength, y}});
-  }
+    ticks.parts.push_back({{area.x0, y}, {area.x0 + len, y}});
+    ticks.parts.push_back({{area.x1, y}, {area.x1 - len, y}});
+  };
+  for (double v : xt.values) x_tick(v, kTickLength);
+  for (double v : yt.values) y_tick(v, kTickLength);
+  for (double v : xt.minor) x_tick(v, kTickLength / 2);
+  for (double v : yt.minor) y_tick(v, kTickLength / 2);
   items.push_back(std::move(ticks));
 
   // The data over the frame, so that a marker on an axis limit stays whole.
   // Points outside fixed limits are left out, so that nothing is drawn beyond the frame.
-  for (const auto& s : f.series()) {
-    if (!f.xlim() && !f.ylim()) {
-      add_series(items, s, to_px);
-      continue;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& s : a.series()) {
+    Series shown = s;
+    for (std::size_t k = 0; k < std::min(shown.x.size(), shown.y.size()); ++k) {
+      const bool hidden = (xlog && !(shown.x[k] > 0)) || (ylog && !(shown.y[k] > 0)) ||
+                          ((a.xlim() || a.ylim()) && (shown.x[k] < xt.lo || shown.x[k] > xt.hi ||
+                                                      shown.y[k] < yt.lo || shown.y[k] > yt.hi));
+      if (hidden) shown.x[k] = shown.y[k] = nan;
     }
-    Series inside = s;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t k = 0; k < std::min(inside.x.size(), inside.y.size()); ++k)
-      if (inside.x[k] < xt.lo || inside.x[k] > xt.hi || inside.y[k] < yt.lo || inside.y[k] > yt.hi)
-        inside.x[k] = inside.y[k] = nan;
-    add_series(items, inside, to_px);
+    add_series(items, shown, to_px);
+  }
+
+  // Texts placed in data coordinates, in the points Octave sizes them by.
+  for (const auto& t : a.texts()) {
+    if ((xlog && !(t.x > 0)) || (ylog && !(t.y > 0)) || !std::isfinite(t.x) || !std::isfinite(t.y))
+      continue;
+    const double size = t.font_size * kTickFont / 10;
+    const double align = t.align == "center" ? 0.5 : t.align == "right" ? 1 : 0;
+    TextItem item = place(lay(m, t.text, size), to_px({t.x, t.y}), align);
+    item.origin.y += 0.36 * size;  // Octave centres a text on its point vertically
+    item.color = t.color;
+    items.push_back(std::move(item));
   }
 
   // Tick labels and shared powers of ten.
@@ -398,39 +474,41 @@ Scene layout(const Figure& f, double width, double height) {
     items.push_back(place(ylabels[k], {area.x0 - 8, px_y(yt.values[k]) + half_cap}, 1));
   if (yt.exponent != 0)
     items.push_back(place(lay_exponent(m, yt.exponent, kTickFont), {area.x0, area.y0 - 8}, 0));
-  const double label_row = area.y1 + 8 + kTickFont * 1.2 + 4 + kLabelFont;
+  const double label_row =
+      area.y1 + 8 + kTickFont * 1.2 + 4 + kLabelFont + (xt.log ? 0.3 * kTickFont : 0);
   if (xt.exponent != 0)
     items.push_back(place(lay_exponent(m, xt.exponent, kTickFont), {area.x1, label_row}, 1));
 
   // Labels and title.
   if (has_xlabel)
     items.push_back(
-        place(lay(m, f.xlabel(), kLabelFont), {(area.x0 + area.x1) / 2, label_row}, 0.5));
+        place(lay(m, a.xlabel(), kLabelFont), {(area.x0 + area.x1) / 2, label_row}, 0.5));
   if (has_ylabel)
-    items.push_back(place(lay(m, f.ylabel(), kLabelFont),
-                          {kPad + kLabelFont, (area.y0 + area.y1) / 2}, 0.5, -90));
+    items.push_back(place(lay(m, a.ylabel(), kLabelFont),
+                          {area.x0 - 18 - ywidest - 0.3 * kLabelFont, (area.y0 + area.y1) / 2}, 0.5,
+                          -90));
   if (has_title) {
-    const double y = kPad + kTitleFont;
+    const double y = area.y0 - exponent_row - 0.5 * kTitleFont - 4;
     items.push_back(
-        place(lay(m, f.title(), kTitleFont, true), {(area.x0 + area.x1) / 2, y}, 0.5, 0, true));
+        place(lay(m, a.title(), kTitleFont, true), {(area.x0 + area.x1) / 2, y}, 0.5, 0, true));
   }
 
   // Legend: one row per named series, in the corner where it hides the fewest drawn points.
-  const std::size_t entries = std::min(f.legend().size(), f.series().size());
+  const std::size_t entries = std::min(a.legend().size(), a.series().size());
   if (entries > 0) {
     constexpr double sample = 36, gap = 8, inner = 8, inset = 10;
     const double row = kLegendFont * 1.55;
     std::vector<Block> texts;
     double widest = 0;
     for (std::size_t k = 0; k < entries; ++k) {
-      texts.push_back(lay(m, f.legend()[k], kLegendFont));
+      texts.push_back(lay(m, a.legend()[k], kLegendFont));
       widest = std::max(widest, texts.back().width);
     }
     const double w = inner + sample + gap + widest + inner, h = 2 * 5 + row * entries;
 
     std::vector<Point> drawn;
-    for (const auto& s : f.series())
-      for (const auto& run : polylines(s)) {
+    for (const auto& s : a.series())
+      for (const auto& run : polylines(s, a.xscale(), a.yscale())) {
         Point prev = to_px(run[0]);
         drawn.push_back(prev);
         for (std::size_t k = 1; k < run.size(); ++k) {
@@ -452,7 +530,7 @@ Scene layout(const Figure& f, double width, double height) {
     };
     const Rect* best = &corners[0];
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
-    const std::string& where = f.legend_location();
+    const std::string& where = a.legend_location();
     const int asked = where == "northeast" || where == "north" || where == "east" ? 0
                       : where == "northwest" || where == "west"                   ? 1
                       : where == "southeast" || where == "south"                  ? 2
@@ -482,7 +560,7 @@ Scene layout(const Figure& f, double width, double height) {
     box.width = 0.8;
     items.push_back(std::move(box));
     for (std::size_t k = 0; k < entries; ++k) {
-      const LineStyle& st = f.series()[k].style;
+      const LineStyle& st = a.series()[k].style;
       const double cy = best->y0 + 5 + row * (k + 0.5);
       const double x0 = best->x0 + inner;
       if (st.line != LineKind::None) {
@@ -495,6 +573,28 @@ Scene layout(const Figure& f, double width, double height) {
       items.push_back(place(std::move(texts[k]), {x0 + sample + gap, cy + 0.36 * kLegendFont}, 0));
     }
   }
+}
+
+}  // namespace
+
+Scene layout(const Figure& f, double width, double height) {
+  Measure m;
+  Scene scene;
+  scene.width = width;
+  scene.height = height;
+
+  // Paper.
+  PathItem paper;
+  paper.parts.push_back({{0, 0}, {width, 0}, {width, height}, {0, height}});
+  paper.closed = true;
+  paper.stroke = false;
+  paper.fill = true;
+  paper.fill_color = kWhite;
+  scene.items.push_back(std::move(paper));
+
+  // A figure nothing was drawn on still shows its empty axes.
+  if (f.axes().empty()) add_axes(m, scene.items, f.current(), width, height);
+  for (const auto& a : f.axes()) add_axes(m, scene.items, a, width, height);
   return scene;
 }
 

@@ -59,7 +59,10 @@ struct Scene {
 // The font every text is measured and drawn in.
 inline constexpr const char* kFontFamily = "DejaVu Sans";
 
-// The x and y axes of the figure: nice ticks around every finite point drawn, [0, 1] for none.
+// The x and y axes of a set of axes: nice ticks around every finite point drawn ([0, 1] for none),
+// or decades around the positive ones on a log axis; fewer ticks on small subplots.
+std::pair<AxisTicks, AxisTicks> axis_ticks(const Axes& a);
+// Those of the figure's current axes.
 std::pair<AxisTicks, AxisTicks> axis_ticks(const Figure& f);
 
 Scene layout(const Figure& f, double width = 800, double height = 600);

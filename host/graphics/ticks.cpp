@@ -99,4 +99,41 @@ AxisTicks nice_ticks(double lo, double hi, int max_intervals) {
   return t;
 }
 
+AxisTicks log_ticks(double lo, double hi, int max_intervals, bool fixed) {
+  max_intervals = std::max(max_intervals, 1);
+  if (!(lo > 0 && hi >= lo && std::isfinite(hi))) {
+    lo = 1;
+    hi = 10;
+    fixed = false;
+  }
+  int first = static_cast<int>(std::floor(std::log10(lo)));
+  int last = static_cast<int>(std::ceil(std::log10(hi)));
+  // log10 of a power of ten may land an ulp off its integer.
+  if (pow10(first + 1) <= lo) ++first;
+  if (pow10(last - 1) >= hi) --last;
+  if (first == last && !fixed) {
+    --first;
+    ++last;
+  }
+  first = std::clamp(first, -323, 308);
+  last = std::clamp(last, first, 308);
+  const int step = std::max(1, (last - first + max_intervals - 1) / max_intervals);
+  AxisTicks t;
+  t.log = true;
+  t.lo = fixed ? lo : pow10(first);
+  t.hi = fixed ? hi : pow10(last);
+  const double slack = 1e-9;
+  auto inside = [&](double v) { return v >= t.lo * (1 - slack) && v <= t.hi * (1 + slack); };
+  for (int e = first; e <= last; e += step) {
+    if (!inside(pow10(e))) continue;
+    t.values.push_back(pow10(e));
+    t.labels.push_back("10^{" + std::to_string(e) + "}");
+  }
+  if (step == 1 && last - first <= 12)
+    for (int e = first - 1; e <= last; ++e)
+      for (int m = 2; m <= 9; ++m)
+        if (inside(m * pow10(e))) t.minor.push_back(m * pow10(e));
+  return t;
+}
+
 }  // namespace psens::host::graphics

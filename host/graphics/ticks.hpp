@@ -13,6 +13,8 @@ struct AxisTicks {
   std::vector<double> values;       // lo, lo + step, ..., hi
   std::vector<std::string> labels;  // each value divided by 10^exponent, fixed decimals
   int exponent = 0;                 // the shared power of ten; 0 when labels carry plain values
+  bool log = false;                 // a log axis: the values are powers of ten
+  std::vector<double> minor;        // a log axis' 2, 3, ..., 9 times each power of ten shown
 };
 
 // Ticks for data spanning [lo, hi] (the finite extremes of what is drawn), with at most
@@ -20,5 +22,12 @@ struct AxisTicks {
 // is widened to c ± |c|/10, or to [-1, 1] around 0, so a flat line or a single point still sits
 // inside a readable axis.
 AxisTicks nice_ticks(double lo, double hi, int max_intervals = 10);
+
+// Ticks of a log axis for positive data spanning [lo, hi]: the axis runs from the power of ten at
+// or below lo to the one at or above hi (a decade either side of a single value), a tick at every
+// power of ten (every few when there are more than `max_intervals` decades), labelled in TeX as
+// "10^{-3}". Without positive data the axis is [1, 10]. With `fixed`, the axis ends at exactly
+// lo and hi and the ticks are those inside.
+AxisTicks log_ticks(double lo, double hi, int max_intervals = 10, bool fixed = false);
 
 }  // namespace psens::host::graphics

@@ -1,5 +1,5 @@
 function sensor_test ()
-  % piezo and bridge_signal in Octave: reference values, the same calls in psens, and messages.
+  % piezo, bridge_signal and bridge_samples in Octave: reference values, the same calls in psens, and messages.
   % bridge_signal reaches the strain plug-ins, roots, cosh and tanh through Octave by name.
   [setup, cases] = reference_cases ({'piezo', 'bridge_signal'});
   % Choices without a reference value are compared with psens only (tolerance []).
@@ -8,6 +8,7 @@ function sensor_test ()
     'bridge_signal square', 'bridge_signal (3, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {NaN}, [], 1
     'bridge_signal square, large deflection', 'bridge_signal (4, 1e5, 2e-3, 20e-6, 100e-6, 400, 646.67, 5000, G_par, G_per)', {NaN}, [], 1
     'bridge_signal square, large deflection, complex', 'bridge_signal (4, 1e5, 1e-3, 5e-6, 100e-6, 400, 646.67, 5000, complex (G_par, 0), complex (G_per, 0))', {NaN}, [], 1
+    'bridge_samples', 'bridge_samples (2e-3, 100e-6)', {1e-3 - (1:40) * 2.5e-6, 2.5e-6 * ones(1, 40)}, 1e-15, 0
   };
   cases = [cases; others];
   check_cases (setup, cases);

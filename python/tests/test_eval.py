@@ -54,7 +54,7 @@ def test_one_workspace_across_calls():
     psens.eval("w = 4;")
     assert psens.eval("w * 2") == 8.0
     assert psens.eval("v = w + 1;") == 5.0
-    with pytest.raises(psens.Error, match="Undefined"):
+    with pytest.raises(psens.Error, match="'w' undefined"):
         psens.eval("clear w; w")
     # The same value again is still a value; a statement that gives none leaves ans as it was.
     assert psens.eval("7") == 7.0 and psens.eval("7") == 7.0

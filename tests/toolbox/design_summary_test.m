@@ -84,6 +84,27 @@ for t = 1:size (designs, 1)
   end
 end
 
+% The centre deflection each choice's model works with, against its own load-deflection
+% relation (E = 150 GPa, nu = 0.27), and a limit that is a deflection the table compares with.
+D_of = @(h) 150e9 * h^3 / (12 * (1 - 0.27^2));
+relations = {
+  1, [15 1 5 1000 20 100 10 27], @(t, q, a, h) t * h - q * (a / 2)^4 / (64 * D_of (h))
+  2, [60 1 5 1000 10 100 10 27], @(t, q, a, h) t + 0.5037214 * t^3 - q * (a / 2)^4 / (64 * D_of (h) * h)
+  3, [15 1 5 1000 20 100 10 27], @(t, q, a, h) 71.3 * t - q * a^4 / (150e9 * h^4)
+  4, [15 2 4 1500 25 120 200 40], @(t, q, a, h) 71.3 * t + 31.1 * t^3 - q * a^4 / (150e9 * h^4)
+};
+for k = 1:size (relations, 1)
+  in = relations{k, 2};
+  s = design_summary (relations{k, 1}, in);
+  residual = relations{k, 3} (s.w0_over_h, in(1) * 6895, in(4) * 1e-6, in(5) * 1e-6);
+  scale = relations{k, 3} (0, in(1) * 6895, in(4) * 1e-6, in(5) * 1e-6);
+  checked = checked + 1;
+  if ~ (s.w0_over_h > 0 && abs (residual) <= 1e-12 * abs (scale) && s.w0_limit > 0 && s.w0_limit < 1)
+    failures{end + 1} = sprintf ('choice %d: w0_over_h %.9g (relation off by %.3g), w0_limit %g', ...
+                                 relations{k, 1}, s.w0_over_h, residual / scale, s.w0_limit);
+  end
+end
+
 % Every rule of a bad design, refused before any plug-in runs.
 good = [15 1 5 1000 20 100 10 27];
 bad = {
