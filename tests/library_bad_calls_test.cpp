@@ -10,7 +10,6 @@
 
 #include "cli_support.hpp"
 #include "runtime/error.hpp"
-#include "runtime/hooks.hpp"
 
 // Under AddressSanitizer an allocation no machine could make must come back as null (as it does
 // without the sanitizer), so that the out-of-memory path is what runs.
@@ -102,18 +101,12 @@ TEST(LibraryBadCalls, AHugeValueIsTheOutOfMemoryError) {
       "r = logspace(0, 1, 1e12);",
       "r = reshape(1:4, 2, 2); r = repmat(r, [1e6 1e6]);",
   };
-  // A ceiling as psens sets one from the memory available, on both copies of the runtime.
-  constexpr std::size_t kCeiling = std::size_t{16} << 30;
-  set_allocation_ceiling(kCeiling);
-  host::set_memory_ceiling(kCeiling);
   Workspace w;
   for (const char* call : calls) {
     SCOPED_TRACE(call);
     EXPECT_EQ(w.run(call), kOutOfMemory);
     EXPECT_EQ(w.value("r = 1 + 1;").real(0), 2);
   }
-  set_allocation_ceiling(0);
-  host::set_memory_ceiling(0);
 }
 
 }  // namespace
