@@ -171,7 +171,8 @@ Interpreter::Flow Interpreter::exec_parfor(const Stmt& s) {
   const LoopValues loop = loop_values(*s.expr);
   std::size_t workers = static_cast<std::size_t>(this->workers());
   if (s.workers) {
-    const Matrix& m = eval(*s.workers).numbers("parfor");
+    const Value count = eval(*s.workers);
+    const Matrix& m = count.numbers("parfor");
     if (m.numel() != 1 || m.is_complex() || !(m.real(0) >= 0) || m.real(0) != std::floor(m.real(0)))
       fail("parfor: the number of workers must be a whole number, 0 or more");
     workers = std::min(workers, static_cast<std::size_t>(std::min(m.real(0), 1e6)));

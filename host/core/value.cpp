@@ -1,13 +1,37 @@
 #include "host/core/value.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "host/core/host.hpp"
+#include "runtime/error.hpp"
 
 namespace psens::host {
 
-CellArray::CellArray(std::size_t rows, std::size_t cols) : m(rows), n(cols), items(rows * cols) {}
+namespace {
+
+// The cells of an m-by-n array, or the out-of-memory error when the allocator refuses their
+// storage: asked first without an exception, since a refused throwing allocation ends the process
+// under the address checker instead of throwing.
+std::vector<Value> cells(std::size_t rows, std::size_t cols) {
+  std::size_t count = 0, bytes = 0;
+  if (__builtin_mul_overflow(rows, cols, &count) ||
+      __builtin_mul_overflow(count, sizeof(Value), &bytes) ||
+      count > std::vector<Value>().max_size())
+    fail(kOutOfMemory);
+  if (void* room = ::operator new(bytes, std::nothrow)) {
+    ::operator delete(room);
+  } else {
+    fail(kOutOfMemory);
+  }
+  return std::vector<Value>(count);
+}
+
+}  // namespace
+
+CellArray::CellArray(std::size_t rows, std::size_t cols)
+    : m(rows), n(cols), items(cells(rows, cols)) {}
 
 std::ptrdiff_t StructArray::field(const std::string& name) const {
   auto it = std::find(fields.begin(), fields.end(), name);
