@@ -1,6 +1,7 @@
 // The figure renderers: fuzzer-chosen series (empty, NaN, Inf, huge and complex values, unequal
-// lengths), line specs and TeX label texts go in through the graphics functions, and the figure
-// is laid out and written as PNG, SVG, PDF or JSON. A clear error is a fine answer; anything else
+// lengths), line specs, TeX label texts, subplot grids, log axes, texts and histograms go in
+// through the graphics functions, and the figure is laid out and written as PNG, SVG, PDF or
+// JSON. A clear error is a fine answer; anything else
 // is a finding.
 #include <unistd.h>
 
@@ -90,7 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& host = f.host;
   psens::host::graphics::current_figure(host).clear();
 
-  // plot(...) with up to three x, y pairs (or a lone y), each with or without a line spec.
+  // Now and then into a subplot of a fuzzer-chosen grid first.
+  const std::uint8_t layout = b.next();
+  if (layout & 1)
+    call(host, "subplot", {psens::fuzz::matrix(b), psens::fuzz::matrix(b), psens::fuzz::matrix(b)});
+
+  // plot(...) (or a log-axis form) with up to three x, y pairs (or a lone y), each with or
+  // without a line spec.
+  static const char* const plots[] = {"plot", "semilogx", "semilogy", "loglog"};
   std::vector<Matrix> args;
   const int pieces = b.next() % 8;
   for (int k = 0; k < pieces; ++k) {
@@ -100,7 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.push_back(psens::fuzz::matrix(b));
     }
   }
-  call(host, "plot", args);
+  call(host, plots[(layout >> 1) % 4], args);
+  if (layout & 8)
+    call(host, "text", {psens::fuzz::matrix(b), psens::fuzz::matrix(b), text_value(b)});
+  if (layout & 16) call(host, "hold", {Matrix::text("on")});
+  if (layout & 32) call(host, "histogram", {psens::fuzz::matrix(b), psens::fuzz::matrix(b)});
+  if (layout & 64) call(host, "hist", {psens::fuzz::matrix(b), psens::fuzz::matrix(b)});
   const std::uint8_t labels = b.next();
   if (labels & 1) call(host, "xlabel", {text_value(b)});
   if (labels & 2) call(host, "ylabel", {text_value(b)});

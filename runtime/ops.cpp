@@ -593,36 +593,78 @@ Matrix mccPower(const Matrix& a, const Matrix& b) {
   return result;
 }
 
-Matrix horzcat(const Matrix* parts, std::size_t count) {
-  std::size_t cols = 0;
-  bool complex = false;
-  const Matrix* first = nullptr;
+namespace {
+
+struct Extent {
+  std::size_t rows = 0, cols = 0;
+};
+
+// One more part of a join along the columns (side by side) or the rows: the other extent must
+// agree, except that a 0-by-0, 1-by-0 or 0-by-1 part is left out (and such a result so far gives
+// way to the part).
+bool extend(Extent& e, Extent p, bool side_by_side) {
+  if (side_by_side ? e.rows == p.rows : e.cols == p.cols) {
+    (side_by_side ? e.cols : e.rows) += side_by_side ? p.cols : p.rows;
+    return true;
+  }
+  if (p.rows == 0 && p.cols == 0) return true;
+  if (e.rows == 0 && e.cols == 0) {
+    e = p;
+    return true;
+  }
+  const bool e_thin = e.rows + e.cols == 1, p_thin = p.rows + p.cols == 1;
+  if (p_thin) {
+    if (e_thin) e = {};
+    return true;
+  }
+  if (e_thin) {
+    e = p;
+    return true;
+  }
+  return false;
+}
+
+Matrix join(const Matrix* parts, std::size_t count, bool side_by_side) {
+  Extent e;
+  bool first = true, complex = false;
   for (std::size_t k = 0; k < count; ++k) {
     const Matrix& p = parts[k];
-    if (p.rows() == 0 && p.cols() == 0) continue;
-    if (first == nullptr) first = &p;
-    if (p.rows() != first->rows())
-      raise("Dimensions of matrices being concatenated are not consistent. (" + size_text(*first) +
-            " and " + size_text(p) + ")");
-    cols += p.cols();
     complex = complex || p.is_complex();
+    if (p.rows() == 0 && p.cols() == 0) continue;
+    const Extent pe{p.rows(), p.cols()};
+    if (first) {
+      e = pe;
+      first = false;
+    } else if (!extend(e, pe, side_by_side)) {
+      raise(std::string(side_by_side ? "horizontal" : "vertical") + " dimensions mismatch (" +
+            size_text(e.rows, e.cols) + " vs " + size_text(p) + ")");
+    }
   }
-  if (first == nullptr) return Matrix();
-  Matrix r = Matrix::uninitialized(first->rows(), cols, complex);
+  Matrix r = Matrix::uninitialized(e.rows, e.cols, complex);
+  // Every part that holds elements spans the result's other extent.
   std::size_t at = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const Matrix& p = parts[k];
     const std::size_t n = p.numel();
-    std::copy(p.re(), p.re() + n, r.re() + at);
-    if (p.is_complex()) {
-      std::copy(p.im(), p.im() + n, r.im() + at);
-    } else if (complex) {
-      std::fill(r.im() + at, r.im() + at + n, 0.0);
+    if (n == 0) continue;
+    // Side by side a part is one run of the result; one under the other, a run per column.
+    const std::size_t run = side_by_side ? n : p.rows(), stride = side_by_side ? n : e.rows;
+    for (std::size_t from = 0, to = at; from < n; from += run, to += stride) {
+      std::copy(p.re() + from, p.re() + from + run, r.re() + to);
+      if (p.is_complex())
+        std::copy(p.im() + from, p.im() + from + run, r.im() + to);
+      else if (complex)
+        std::fill(r.im() + to, r.im() + to + run, 0.0);
     }
-    at += n;
+    at += run;
   }
   return r;
 }
+
+}  // namespace
+
+Matrix horzcat(const Matrix* parts, std::size_t count) { return join(parts, count, true); }
+Matrix vertcat(const Matrix* parts, std::size_t count) { return join(parts, count, false); }
 
 Matrix columns(const Matrix& a, std::size_t first, std::size_t count) {
   if (first < 1 || first - 1 + count > a.cols()) raise(kIndexExceeds);

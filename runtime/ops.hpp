@@ -102,9 +102,13 @@ Matrix mldivide(const Matrix& a, const Matrix& b);  // A \ B = X with A * X = B
 Matrix mccPower(const Matrix& a, const Matrix& b);
 inline Matrix mpower(const Matrix& a, const Matrix& b) { return mccPower(a, b); }
 
-// [parts[0], parts[1], ...]: side by side; every part but a 0-by-0 one has the same number of
-// rows. Complex when any part is; a real part then gets zero imaginary parts.
+// [parts[0], parts[1], ...]: side by side; every part has the same number of rows, but for a
+// 0-by-0, 1-by-0 or 0-by-1 one, which is left out. Complex when any part is; a real part then gets
+// zero imaginary parts. Fails with "horizontal dimensions mismatch (2x1 vs 3x1)".
 Matrix horzcat(const Matrix* parts, std::size_t count);
+// [parts[0]; parts[1]; ...]: one under the other, by the same rules for columns; fails with
+// "vertical dimensions mismatch (1x2 vs 1x3)".
+Matrix vertcat(const Matrix* parts, std::size_t count);
 // a(:, first : first + count - 1), columns from 1; a 1-by-1 block keeps a's kind.
 Matrix columns(const Matrix& a, std::size_t first, std::size_t count);
 

@@ -275,6 +275,10 @@ TEST(Figures, HistogramBinsCoverTheDataInRoundWidths) {
       "x = [3 3 3]; histogram(x, 2); [n, e] = histcounts(x, 2);",
       "x = [1 2 NaN 4 10]; histogram(x, [0 2 5 10]); [n, e] = histcounts(x, [0 2 5 10]);",
       "x = 1:10; histogram(x, 3); [n, e] = histcounts(x, 3);",
+      // Spans no round width fits: beyond the largest double, and denormal.
+      "x = [-1e308 0 1e308]; histogram(x, 3); [n, e] = histcounts(x, 3);",
+      "x = [-1e308 0 1e308]; histogram(x); [n, e] = histcounts(x);",
+      "x = [0 4.9e-324 0]; histogram(x, 2); [n, e] = histcounts(x, 2);",
   };
   for (const char* statements : rows) {
     SCOPED_TRACE(statements);

@@ -164,6 +164,52 @@ TEST_F(GraphicsTest, BadCallsGiveClearErrors) {
   EXPECT_TRUE(fig().series().empty());
 }
 
+TEST_F(GraphicsTest, BadAxesCallsGiveClearErrorsAndChangeNothing) {
+  const Matrix x = R({1, 2, 3});
+  call("plot", 0, {x, x});
+  const Matrix h = call("gca", 1, {}).at(0);
+  struct Case {
+    const char* fn;
+    std::vector<Matrix> in;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"subplot", {S(2), S(2), S(5)}, "subplot: INDEX value must be >= 1 and <= ROWS*COLS"},
+      {"subplot", {S(0), S(2), S(1)}, "subplot: INDEX value must be >= 1 and <= ROWS*COLS"},
+      {"subplot", {T("x")}, "subplot: invalid axes handle or RCN argument"},
+      {"subplot",
+       {S(2), S(1), S(1), T("bogus")},
+       "subplot: unknown option 'bogus' (align, replace)"},
+      {"axes", {S(-99.5)}, "axes: H must be a handle to an axes object"},
+      {"set",
+       {h, T("XScale"), T("log"), T("YScale"), T("cubic")},
+       "set: YScale must be \"linear\" or \"log\""},
+      {"set",
+       {h, T("Colour"), S(1)},
+       "set: unknown axes property Colour (XScale, YScale, XLim, YLim are kept)"},
+      {"set",
+       {S(7), T("XScale"), T("log")},
+       "set: H must be a handle to axes (from gca or subplot)"},
+      {"text",
+       {S(1), S(2), T("a"), T("FontSize"), S(-1)},
+       "text: FontSize must be a positive number of points"},
+      {"text",
+       {S(1), S(2), T("a"), T("Rotation"), S(90)},
+       "text: unknown property Rotation (FontSize, Color, HorizontalAlignment)"},
+      {"text", {x, S(2), T("a")}, "text: X and Y must have the same number of elements"},
+      {"histogram", {x, S(0)}, "histogram: the number of bins must be a positive whole number"},
+      {"histogram", {x, R({3, 1})}, "histogram: the bin edges must be finite and increasing"},
+      {"histcounts", {T("abc")}, "histcounts: the data must be real numbers"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.fn, 0, c.in), c.message) << c.fn;
+  // The figure still holds the one axes with its one line, on linear axes, and nothing else.
+  const auto& f = psens::host::graphics::current_figure(host);
+  ASSERT_EQ(f.axes().size(), 1u);
+  EXPECT_EQ(f.axes()[0].series().size(), 1u);
+  EXPECT_TRUE(f.axes()[0].texts().empty());
+  EXPECT_EQ(f.axes()[0].xscale(), host::graphics::Scale::Linear);
+}
+
 TEST(LineSpec, ParsesEveryColourStyleAndMarkerCombination) {
   using host::graphics::parse_line_spec;
   struct Case {

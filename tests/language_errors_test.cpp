@@ -35,6 +35,11 @@ TEST(LanguageErrors, BadInputGivesAnErrorAndTheSessionGoesOn) {
       {"[a, b, c] = noout()", "noout: function called with too many outputs"},
       {"x = {1} + 1", "binary operator '+' not implemented for 'cell' by 'scalar' operations"},
       {"error('pkg:id', 'n = %d', 4)", "n = 4"},
+      {"global", "parse error: expected a variable name, found end of input"},
+      {"isglobal(3)", "isglobal: NAME must be a string"},
+      {"who('x')", "who: takes no inputs but 'global'."},
+      {"parfor k = 1:2\n  global g\nend",
+       "parfor: a global variable cannot be declared in a parfor loop"},
   };
   Workspace w;
   w.interp.add_path(where);

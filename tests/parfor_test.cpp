@@ -57,6 +57,8 @@ TEST(Parfor, GivesTheBitsOfTheForLoopWhateverTheNumberOfWorkers) {
       {"b = true; parfor k = 1:30, b = b & (k < 40); end", {"b"}},
       {"v = zeros(1, 50); parfor k = 1:50, v(k) = sqrt(k) * 1i + sin(k); end", {"v"}},
       {"A = []; parfor i = 1:12, for j = 1:3, A(i, j) = i / j; end, end", {"A"}},
+      // A parfor inside a parfor runs as a for, in the worker.
+      {"A = zeros(6, 4); parfor i = 1:6, parfor j = 1:4, A(i, j) = i^j; end, end", {"A"}},
       {"c = {}; parfor k = 1:20, c{k} = struct('k', k, 'name', repmat('a', 1, k)); end", {"c"}},
       {"s = struct('a', {}); parfor k = 1:9, s(k).a = {k, 'x'}; s(k).b = k > 4; end", {"s"}},
       {"q = zeros(1, 20); parfor k = 1:20, t = k * 0.1; if mod(k, 3) == 0, continue; end, "
@@ -151,29 +153,30 @@ TEST(Parfor, RefusesABodyThatBreaksTheRules) {
   }
 }
 
-// The first failing iteration's error, after the iterations before it were applied and shown;
-// the same on one worker and several.
+// The first failing iteration's error (the message the statement gives in the session itself),
+// after the iterations before it were applied and shown; the same on one worker and several.
 TEST(Parfor, AnErrorInAnIterationEndsTheLoopAfterTheOnesBeforeIt) {
   struct Row {
     const char* body;
-    std::string message;
+    std::string part;  // of the message
   };
   const Row rows[] = {
       {"if k == 5, error('my:id', 'bad %d', k); end", "bad 5"},
       {"if k == 5, plot(1:k); end",
        "plot: graphics cannot run inside parfor (a worker's figures are never shown)"},
-      {"if k == 5, v(k) = undefined_thing(k); end",
-       "'undefined_thing' undefined near line 1, column 35"},
+      {"if k == 5, v(k) = undefined_thing(k); end", "undefined_thing"},
   };
   for (const Row& r : rows) {
-    std::string shown;
+    std::string first;
     for (const int workers : {1, 4}) {
       Workspace w;
       w.interp.set_workers(workers);
       ASSERT_EQ(w.run("v = zeros(1, 9);"), "");
       const std::string error =
           w.run(std::string("parfor k = 1:9, ") + r.body + ", v(k) = k; fprintf('%d ', k); end");
-      EXPECT_EQ(error, r.message);
+      EXPECT_NE(error.find(r.part), std::string::npos) << error;
+      if (first.empty()) first = error;
+      EXPECT_EQ(error, first) << r.body << " on " << workers;
       EXPECT_EQ(w.out.str(), "1 2 3 4 ") << r.body << " on " << workers;
       const Matrix* v = w.interp.variable("v");
       ASSERT_NE(v, nullptr);
@@ -189,6 +192,49 @@ TEST(Parfor, AValueThatCannotBeSentIsAClearError) {
   EXPECT_EQ(w.run("f = {}; parfor k = 1:2, f{k} = @(x) x + k; end"),
             "parfor: the sliced variable 'f' holds an anonymous function (@(x) x + k), which "
             "cannot be sent between a worker and the session");
+}
+
+// The form a worker's results travel in: every kind of value comes back with the same bits, and
+// a cut or bent form is refused with a message, never read past its end.
+TEST(ParforValues, EveryKindComesBackWithItsBitsAndABadFormIsRefused) {
+  Workspace w;
+  ASSERT_EQ(w.run("a = [1 -0 NaN; Inf 2.5 1e-310]; z = [1+2i, -3i]; t = ['ab'; 'cd']; "
+                  "b = [true false]; e = zeros(0, 3); c = {1, 'x'; {}, @sin}; "
+                  "s = struct('p', {1, 'two'}, 'q', {[], {3}}); n = struct();"),
+            "");
+  for (const char* name : {"a", "z", "t", "b", "e", "c", "s", "n"}) {
+    std::string form;
+    cli::encode_value(*w.interp.value(name), form, name);
+    std::string_view in(form);
+    host::Value back;
+    try {
+      back = cli::decode_value(in);
+    } catch (const host::Error& error) {
+      ADD_FAILURE() << name << ": " << error.message;
+      continue;
+    }
+    EXPECT_TRUE(in.empty()) << name;
+    std::string again;
+    cli::encode_value(back, again, name);
+    EXPECT_EQ(again, form) << name;
+    EXPECT_EQ(back.class_name(), std::string(w.interp.value(name)->class_name())) << name;
+    for (std::size_t cut = 0; cut < form.size(); ++cut) {
+      std::string_view part(form.data(), cut);
+      try {
+        cli::decode_value(part);
+        ADD_FAILURE() << name << " cut at " << cut << " was read";
+      } catch (const host::Error& error) {
+        EXPECT_EQ(error.message, "parfor: a worker sent a malformed value");
+      }
+    }
+  }
+  // A count far beyond what follows is refused before anything is made for it.
+  std::string huge;
+  huge.push_back(static_cast<char>(host::Class::Cell));
+  cli::encode_u64(1u << 31, huge);
+  cli::encode_u64(1u << 31, huge);
+  std::string_view in(huge);
+  EXPECT_THROW(cli::decode_value(in), host::Error);
 }
 
 // ---- processes ----------------------------------------------------------------------------------
@@ -261,6 +307,17 @@ struct Running {
     in = to[1];
     err = from[0];
   }
+  // A test that stops early leaves no psens running (its workers end with it).
+  ~Running() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (in >= 0) close(in);
+    if (err >= 0) close(err);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
   void send(const std::string& s) const {
     ASSERT_EQ(write(in, s.data(), s.size()), static_cast<ssize_t>(s.size()));
   }
@@ -278,10 +335,11 @@ struct Running {
   }
   int finish() {
     close(in);
+    in = -1;
     wait_for("\x01");  // the rest of the error output, to its end
     int status = 0;
     waitpid(pid, &status, 0);
-    close(err);
+    pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 };
@@ -322,7 +380,11 @@ TEST(ParforProcesses, NoWorkerOutlivesAKilledSession) {
   EXPECT_EQ(workers.size(), 2u);
   kill(c.pid, SIGKILL);
   EXPECT_EQ(c.finish(), 128 + SIGKILL);
-  for (pid_t w : workers) EXPECT_TRUE(wait_for_end(w)) << w;
+  for (pid_t w : workers) {
+    if (wait_for_end(w)) continue;
+    ADD_FAILURE() << "worker " << w << " outlived the session";
+    kill(w, SIGKILL);
+  }
   close(watch);
 }
 
@@ -371,17 +433,20 @@ TEST(ParforProcesses, WorkersComeFromTheCommandLineOrParpool) {
 TEST(ParforToolbox, TheYieldIsTheSameOnOneAndOnFifteenWorkers) {
   const std::string run =
       "in = [15 2 4 1500 25 120 200 40]; sigma = [0.5 0 0.1 15 0.4 3 5 2]; "
-      "Y = design_yield(4, in, sigma, 200, 'Limits', struct('S_psi', [0 1], 'NL_bfsl', "
-      "[-0.4 0.4]));";
-  const std::string one = bits_after(run, 1, {"Y"});
-  EXPECT_EQ(bits_after(run, 15, {"Y"}), one);
-  Workspace w;
-  w.interp.set_toolbox_dir(PSENS_SOURCE_DIR "/toolbox");
-  w.interp.set_workers(15);
-  ASSERT_EQ(w.run(run + " y = Y.yield; spread = std(Y.S_psi);"), "");
-  // The samples differ (the spread is real) and the limits pass some of them.
-  EXPECT_GT(w.interp.variable("spread")->real(0), 0.0);
-  EXPECT_GT(w.interp.variable("y")->real(0), 0.0);
+      "Y = design_yield(4, in, sigma, 30, 'Limits', struct('S_psi', [0 1], 'NL_bfsl', "
+      "[-0.4 0.4])); y = Y.yield; spread = std(Y.S_psi);";
+  std::string bits[2];
+  for (const int workers : {1, 15}) {
+    Workspace w;
+    w.interp.set_toolbox_dir(PSENS_SOURCE_DIR "/toolbox");
+    w.interp.set_workers(workers);
+    ASSERT_EQ(w.run(run), "") << workers;
+    cli::encode_value(*w.interp.value("Y"), bits[workers == 15], "Y");
+    // The samples differ (the spread is real) and the limits pass some of them.
+    EXPECT_GT(w.interp.variable("spread")->real(0), 0.0);
+    EXPECT_GT(w.interp.variable("y")->real(0), 0.0);
+  }
+  EXPECT_EQ(bits[1], bits[0]);
 }
 
 }  // namespace

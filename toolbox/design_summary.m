@@ -26,7 +26,8 @@ function [s, model] = design_summary (choice, in, varargin)
   %     noise_density, noise_rms   Johnson noise of the bridge (nV/sqrt(Hz), uV)
   %     p_min, p_min_psi   pressure whose output equals noise_rms (Pa, psi)
   %     power         bridge dissipation Vs^2/R (mW)
-  %     w0_over_h     the chosen model's centre deflection at P, in thicknesses h
+  %     w0_over_h     the centre deflection at P by the chosen model's load-deflection
+  %                   relation (small-deflection theory for 1 and 3), in thicknesses h
   %     w0_limit      the deflection (in h) up to which the chosen model stays within
   %                   5% of a geometrically nonlinear finite-element solution of the
   %                   same plate at the centre and at the edge; the table says when
@@ -37,8 +38,9 @@ function [s, model] = design_summary (choice, in, varargin)
   %                           0.2 h, 6.8% at 0.3 h (the edge 3.5% low at 0.5 h)
   %                     4     0.3 h: the centre strain 2.3% high at 0.2 h, 4.7% at
   %                           0.3 h, 7.7% at 0.4 h (the edge within 1% up to 0.5 h)
-  %                   measured on plates of side or diameter 50 h (coarse mesh), the
-  %                   5% crossing interpolated linearly between those deflections
+  %                   measured on plates of side or diameter 50 h (coarse mesh; the
+  %                   fine mesh moves the errors at these limits by 0.4% at most),
+  %                   the 5% crossing interpolated linearly between those deflections
   %
   %   model holds P, a, h, Le (SI units), the gauge factors G_par, G_per, the
   %   resistances R_l (of the length Le) and R0 (ohm) and the supply V_s (mV) that
@@ -115,28 +117,12 @@ function [s, model] = design_summary (choice, in, varargin)
 end
 
 function opt = summary_options (args)
-  opt = struct ('Vs', 5, 'Bandwidth', 1000);
-  if mod (numel (args), 2) ~= 0
-    error ('design_summary: options come as name-value pairs');
-  end
-  for k = 1:2:numel (args)
-    name = args{k};
-    value = args{k + 1};
-    if ~ ischar (name)
-      error ('design_summary: an option name must be text');
-    end
-    switch lower (name)
-      case 'vs'
-        field = 'Vs';
-      case 'bandwidth'
-        field = 'Bandwidth';
-      otherwise
-        error ('design_summary: unknown option ''%s'' (Vs, Bandwidth)', name);
-    end
+  opt = option_pairs ('design_summary', args, struct ('Vs', 5, 'Bandwidth', 1000));
+  for field = {'Vs', 'Bandwidth'}
+    value = opt.(field{1});
     if ~ isnumeric (value) || ~ isscalar (value) || ~ isreal (value) || ~ (value > 0) || isinf (value)
-      error ('design_summary: option %s must be a positive finite number', field);
+      error ('design_summary: option %s must be a positive finite number', field{1});
     end
-    opt.(field) = value;
   end
 end
 

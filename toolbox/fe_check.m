@@ -28,11 +28,15 @@ function r = fe_check (choice, in, varargin)
     error ('fe_check: needs a choice and a design vector in');
   end
   check_inputs (choice, in, varargin);
+  if ~ exist ('fe_strain')
+    error ('fe_check: needs fe_strain, the finite-element built-in of psens, which this host lacks');
+  end
 
   [s, m] = design_summary (choice, in);
   x = linspace (0, m.a / 2, 51);
   [x_bridge, w] = bridge_samples (m.a, m.Le);
   [e_along, e_across] = bridge_strain (choice, m.P, m.a, m.h, x);
+  % The plate itself stretches as it bends, whatever the model assumes: the nonlinear solution.
   solid = [2 2 4 4];
   [f_along, f_across, w0_fe] = fe_strain (solid(choice), m.P, m.a, m.h, [x, x_bridge], varargin{:});
   n = numel (x);
@@ -41,14 +45,16 @@ function r = fe_check (choice, in, varargin)
   dR = sum (w .* (m.G_par * f_along(at_bridge) + m.G_per * f_across(at_bridge))) / m.Le;
   FSO_fe = m.V_s * m.R_l * dR / (2 * (m.R_l + m.R0) + m.R_l * dR);
 
+  w0 = s.w0_over_h * m.h;
+
   r = struct ();
   r.FSO_error = error_of (s.FSO, FSO_fe);
   r.centre_error = error_of (real (e_along(1)), f_along(1));
   r.edge_error = error_of (real (e_along(n)), f_along(n));
-  r.w0_error = error_of (s.w0_over_h * m.h, w0_fe);
+  r.w0_error = error_of (w0, w0_fe);
   r.FSO = s.FSO;
   r.FSO_fe = FSO_fe;
-  r.w0 = s.w0_over_h * m.h;
+  r.w0 = w0;
   r.w0_fe = w0_fe;
   r.x = x;
   r.model = real ([e_along; e_across]);

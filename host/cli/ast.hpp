@@ -122,6 +122,7 @@ enum class StmtKind : std::uint8_t {
   Switch,    // expr: the subject; clauses: case values and bodies; body: otherwise
   Try,       // body: the try block; clauses[0].second: the catch block; name: the error variable
   Function,  // function: a definition
+  Global,    // words: the names declared global
 };
 
 struct Stmt {
@@ -130,12 +131,13 @@ struct Stmt {
   bool print = true;  // not silenced by ';'
   ExprPtr expr;       // Expr; Assign: the right side; For: the values; While: the condition
   std::vector<Target> targets;                     // Assign: one, or several for [a, b] = f(...)
-  std::vector<std::pair<ExprPtr, Block>> clauses;  // If: if and elseif conditions and bodies
+  std::vector<std::pair<ExprPtr, Block>> clauses;  // If: if and elseif conditions and bodies;
+                                                   // Global: each name's first value or null
   Block body;                                      // For, While; If: the else body
   std::string name;                                // For: the loop variable; Command: the name
   bool parallel = false;           // For: a parfor, whose iterations run on worker processes
   ExprPtr workers;                 // For: the largest number of workers of parfor (k = r, n)
-  std::vector<std::string> words;  // Command: its words
+  std::vector<std::string> words;  // Command: its words; Global: the names
   bool compound = false;           // Assign: x += e and friends (op is the operator)
   bool listed = false;             // Assign: the targets stand between brackets ([s.f] = ...)
   Op op = Op::Add;

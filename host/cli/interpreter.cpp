@@ -101,8 +101,11 @@ Args cmd_format(Interpreter& in, int, Args& args) {
 }
 
 Args cmd_who(Interpreter& in, int, Args& args) {
-  if (!args.empty()) fail("who: takes no inputs.");
-  const std::vector<std::string> names = in.variable_names();
+  const bool global =
+      args.size() == 1 && args[0].is_char() &&
+      (text_of(args[0].matrix()) == "global" || text_of(args[0].matrix()) == "-global");
+  if (!args.empty() && !global) fail("who: takes no inputs but 'global'.");
+  const std::vector<std::string> names = global ? in.global_names() : in.variable_names();
   if (names.empty()) return {};
   // Names in columns, filled column by column, as wide as the longest name and two spaces.
   std::size_t width = 0;
@@ -110,7 +113,8 @@ Args cmd_who(Interpreter& in, int, Args& args) {
   width += 2;
   const std::size_t per_row = std::max<std::size_t>(1, 80 / width);
   const std::size_t rows = (names.size() + per_row - 1) / per_row;
-  std::string out = "Variables visible from the current scope:\n\n";
+  std::string out =
+      global ? "Global variables:\n\n" : "Variables visible from the current scope:\n\n";
   for (std::size_t r = 0; r < rows; ++r) {
     std::string line;
     for (std::size_t k = r; k < names.size(); k += rows) {
@@ -126,14 +130,28 @@ Args cmd_who(Interpreter& in, int, Args& args) {
 Args cmd_clear(Interpreter& in, int, Args& args) {
   std::vector<std::string> patterns;
   for (const Value& a : args) patterns.push_back(text_arg("clear", a));
-  const bool all =
-      patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
-        return p == "all" || p == "-all" || p == "-a" || p == "variables" || p == "-v";
-      });
+  auto hits = [](const std::vector<std::string>& patterns, const std::string& name) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const auto& p) { return glob_match(p, name); });
+  };
+  // clear global NAME...: the globals themselves, from every workspace; all of them without names.
+  if (!patterns.empty() &&
+      (patterns[0] == "global" || patterns[0] == "-global" || patterns[0] == "-g")) {
+    const std::vector<std::string> names(patterns.begin() + 1, patterns.end());
+    for (const std::string& name : in.global_names())
+      if (names.empty() || hits(names, name)) in.clear_global(name);
+    return {};
+  }
+  const bool everything = std::any_of(patterns.begin(), patterns.end(), [](const auto& p) {
+    return p == "all" || p == "-all" || p == "-a";
+  });
+  if (everything)
+    for (const std::string& name : in.global_names()) in.clear_global(name);
+  const bool all = everything || patterns.empty() ||
+                   std::any_of(patterns.begin(), patterns.end(),
+                               [](const auto& p) { return p == "variables" || p == "-v"; });
   for (const std::string& name : in.variable_names()) {
-    const bool hit = all || std::any_of(patterns.begin(), patterns.end(),
-                                        [&](const auto& p) { return glob_match(p, name); });
-    if (hit) in.clear_variable(name);
+    if (all || hits(patterns, name)) in.clear_variable(name);
   }
   return {};
 }
@@ -613,22 +631,41 @@ Args cmd_eval(Interpreter& in, int, Args& args) {
   return {};
 }
 
+// exist(name), exist(name, type): 1 a variable, 2 a file (NAME.m on the path, or any file), 3 a
+// plug-in (Octave's MEX file), 5 a built-in, 7 a folder; type keeps to 'var', 'builtin', 'file'
+// (files, plug-ins and folders) or 'dir'.
 Args cmd_exist(Interpreter& in, int, Args& args) {
   if (args.empty()) fail("exist: Not enough input arguments.");
+  if (args.size() > 2) fail("Invalid call to exist");
   const std::string name = text_arg("exist", args[0]);
+  const std::string type = args.size() > 1 ? text_arg("exist", args[1]) : "";
+  if (!type.empty() && type != "var" && type != "builtin" && type != "file" && type != "dir")
+    fail("exist: unrecognized type argument \"" + type + "\"");
+  auto wants = [&](const char* t) { return type.empty() || type == t; };
+  auto plugin = [&] {
+    for (const host::FunctionInfo& f : in.host().functions())
+      if (f.name == name) return f.group <= host::Group::Studies || f.group == host::Group::Plugin;
+    return false;
+  };
   double code = 0;
   std::error_code ec;
-  if (in.is_variable(name))
+  if (wants("var") && in.is_variable(name))
     code = 1;
-  else if (in.user_function_file(name))
+  else if (wants("file") && in.user_function_file(name))
     code = 2;
-  else if (in.host().is_function(name))
-    code = 5;
-  else if (std::filesystem::is_directory(name, ec))
+  else if ((wants("file") || wants("builtin")) && in.host().is_function(name))
+    code = plugin() ? (wants("file") ? 3 : 0) : (wants("builtin") ? 5 : 0);
+  if (code == 0 && (wants("file") || wants("dir")) && std::filesystem::is_directory(name, ec))
     code = 7;
-  else if (std::filesystem::exists(name, ec))
+  else if (code == 0 && wants("file") && std::filesystem::exists(name, ec))
     code = 2;
   return {Value(Matrix::scalar(code))};
+}
+
+Args cmd_isglobal(Interpreter& in, int, Args& args) {
+  if (args.size() != 1) fail("Invalid call to isglobal");
+  if (!args[0].is_char()) fail("isglobal: NAME must be a string");
+  return {Value::boolean(in.is_global(text_of(args[0].matrix())))};
 }
 
 Args cmd_isa(Interpreter&, int, Args& args) {
@@ -672,7 +709,7 @@ in order, and the format is used again while elements remain.)"},
     {"format", cmd_format,
      "format long  shows 16 significant digits\n"
      "format short  shows 5 significant digits (the default); format alone resets it"},
-    {"who", cmd_who, "who  lists the variables"},
+    {"who", cmd_who, "who  lists the variables; who global lists the global ones"},
     {"clear", cmd_clear,
      "clear  removes every variable; clear x y  removes x and y\n"
      "clear a*  removes the variables whose names start with a"},
@@ -746,8 +783,10 @@ f is a function handle, an anonymous function or a function's name.)",
      "args = argv()  the arguments after the script's name (psens FILE.m ARG...)"},
     {"eval", cmd_eval, "eval(text), eval(try, catch)  runs the statements of a text"},
     {"exist", cmd_exist,
-     "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
-     "none"},
+     "c = exist(name)  1 a variable, 2 a file or NAME.m, 3 a plug-in, 5 a built-in, 7 a folder, "
+     "0 none\n"
+     "c = exist(name, type)  the same for one type: 'var', 'builtin', 'file' or 'dir'"},
+    {"isglobal", cmd_isglobal, "tf = isglobal(name)  whether NAME is declared global here"},
     {"parfor", cmd_parfor,
      R"(parfor k = range ... end, parfor (k = range, n) ... end  a for loop whose iterations run
   on worker processes (one per core, or as parpool or psens --workers set; at most n)
@@ -909,7 +948,77 @@ std::vector<std::string> Interpreter::variable_names() const {
   return names;
 }
 
-void Interpreter::clear_variable(const std::string& name) { vars_->erase(name); }
+void Interpreter::clear_variable(const std::string& name) {
+  // A global keeps the value its name had here.
+  if (is_global(name)) {
+    publish_globals();
+    std::erase(linked_[vars_], name);
+  }
+  vars_->erase(name);
+}
+
+// ---- global variables: one value each, shared by the workspaces that declare the name. A
+// workspace works on its own copy; the copies go back to the globals before a call leaves the
+// workspace and come from them when the call returns, so that every workspace sees the last
+// value written.
+
+void Interpreter::declare_global(const std::string& name, std::optional<Value> initial) {
+  std::vector<std::string>& names = linked_[vars_];
+  if (std::find(names.begin(), names.end(), name) != names.end()) return;
+  if (!globals_.count(name)) {
+    // A new global starts from its initial value, else from the local value of the name.
+    auto local = vars_->find(name);
+    if (!initial && local != vars_->end())
+      err_ << "warning: global: '" << name << "' is defined in the current scope.\n"
+           << "warning: global: in a future version, global variables must be declared before "
+              "use.\n"
+           << "warning: global: existing local value used to initialize global variable\n";
+    globals_[name] = initial                 ? std::move(*initial)
+                     : local != vars_->end() ? local->second
+                                             : Value();
+  }
+  names.push_back(name);
+  (*vars_)[name] = globals_[name];
+}
+
+bool Interpreter::is_global(const std::string& name) const {
+  const auto it = linked_.find(vars_);
+  return it != linked_.end() &&
+         std::find(it->second.begin(), it->second.end(), name) != it->second.end();
+}
+
+std::vector<std::string> Interpreter::global_names() {
+  publish_globals();
+  std::vector<std::string> names;
+  for (const auto& [name, value] : globals_) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Interpreter::clear_global(const std::string& name) {
+  publish_globals();
+  globals_.erase(name);
+  for (auto& [workspace, names] : linked_)
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      std::erase(names, name);
+      workspace->erase(name);
+    }
+}
+
+void Interpreter::publish_globals() {
+  if (linked_.empty()) return;
+  const auto it = linked_.find(vars_);
+  if (it == linked_.end()) return;
+  for (const std::string& name : it->second)
+    if (auto v = vars_->find(name); v != vars_->end()) globals_[name] = v->second;
+}
+
+void Interpreter::refresh_globals() {
+  if (linked_.empty()) return;
+  const auto it = linked_.find(vars_);
+  if (it == linked_.end()) return;
+  for (const std::string& name : it->second) (*vars_)[name] = globals_[name];
+}
 
 void Interpreter::add_path(const std::string& dir) {
   path_.erase(std::remove(path_.begin(), path_.end(), dir), path_.end());
@@ -949,6 +1058,7 @@ void Interpreter::run(const Block& program) {
     found_.clear();
     files_.clear();
     resolved_.clear();
+    private_found_.clear();
     char here;
     stack_top_ = &here;
     stack_room_ = stack_room();  // reads the process's memory map: once per entry, not per call
@@ -1034,10 +1144,17 @@ void Interpreter::run_script(const std::string& path) {
   }
   if (depth_ >= kMaxRecursion) fail("max_recursion_depth exceeded");
   ++depth_;
+  // The script's own folder is where its private functions are found.
   struct Leave {
     int& depth;
-    ~Leave() { --depth; }
-  } leave{depth_};
+    const CodeFile*& running;
+    const CodeFile* caller;
+    ~Leave() {
+      --depth;
+      running = caller;
+    }
+  } leave{depth_, context_.file, context_.file};
+  context_.file = file.get();
   exec_block(file->program);
 }
 
@@ -1089,6 +1206,12 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
       return Flow::Continue;
     case StmtKind::Return:
       return Flow::Return;
+    case StmtKind::Global:
+      for (std::size_t k = 0; k < s.words.size(); ++k) {
+        const ExprPtr& initial = s.clauses[k].first;
+        declare_global(s.words[k], initial ? std::optional<Value>(eval(*initial)) : std::nullopt);
+      }
+      return Flow::Normal;
   }
   return Flow::Normal;
 }
@@ -1601,7 +1724,7 @@ Value Interpreter::eval_matrix(const Expr& e) {
     rows.push_back(std::move(values));
   }
   if (rows.size() == 1 && rows[0].size() == 1) return std::move(rows[0][0]);
-  return concatenate_values(rows);
+  return concatenate_values(rows, true);
 }
 
 Value Interpreter::eval_cell(const Expr& e) {
@@ -1846,6 +1969,25 @@ std::vector<Subscript> Interpreter::subscripts(const Value& value, const std::ve
 // ---- calls
 // ---------------------------------------------------------------------------------------
 
+// DIR/private/NAME.m, seen by the code of DIR (the running file's folder, or the folder of the
+// script psens runs) and by the other files of DIR/private.
+std::optional<std::string> Interpreter::private_function_file(const std::string& name) {
+  auto& known = private_found_[context_.file];
+  if (auto it = known.find(name); it != known.end()) return it->second;
+  std::optional<std::string> found;
+  const std::filesystem::path code = context_.file != nullptr ? context_.file->path : script_;
+  if (!code.empty()) {
+    const std::filesystem::path dir = code.parent_path();
+    const std::filesystem::path own = dir.filename() == "private" ? dir : dir / "private";
+    std::error_code ec;
+    const std::filesystem::path file = own / (name + ".m");
+    if (name.find('/') == std::string::npos && std::filesystem::is_regular_file(file, ec))
+      found = std::filesystem::absolute(file, ec).lexically_normal().string();
+  }
+  known.emplace(name, found);
+  return found;
+}
+
 Interpreter::Resolved Interpreter::resolve(const std::string& name) {
   if (context_.file != nullptr)
     if (auto f = context_.file->local(name)) {
@@ -1854,6 +1996,14 @@ Interpreter::Resolved Interpreter::resolve(const std::string& name) {
       r.function = std::move(f);
       for (const auto& [path, file] : files_)
         if (file.get() == context_.file) r.file = file;
+      return r;
+    }
+  if (context_.file != nullptr || !script_.empty())
+    if (const auto path = private_function_file(name)) {
+      Resolved r;
+      r.kind = Resolved::User;
+      r.file = load_file(*path);
+      if (!r.file->is_script()) r.function = r.file->functions[0];
       return r;
     }
   // What a name reaches outside a file's own functions changes only with the path, a new
@@ -1960,17 +2110,23 @@ std::vector<Value> Interpreter::call_handle(const Value& handle, int nargout,
 // The state of the caller, put back when a call ends however it ends.
 Interpreter::CallScope::CallScope(Interpreter& in, Workspace& locals, Context context)
     : in(in), vars(in.vars_), context(in.context_), line(in.line_), ends(in.ends_.size()) {
+  in.publish_globals();
   ++in.depth_;
   in.vars_ = &locals;
   in.context_ = context;
 }
 
 Interpreter::CallScope::~CallScope() {
+  if (!in.linked_.empty()) {
+    in.publish_globals();
+    in.linked_.erase(in.vars_);
+  }
   --in.depth_;
   in.vars_ = vars;
   in.context_ = context;
   in.line_ = line;
   in.ends_.resize(ends);
+  in.refresh_globals();
 }
 
 void Interpreter::check_recursion() const {

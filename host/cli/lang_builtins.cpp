@@ -5,6 +5,7 @@
 #include "host/cli/lang_builtins.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -105,8 +106,10 @@ void reduce(Host&, int, Value out[], int nrhs, const Value* const in[]) {
     bool v = All;
     for (std::size_t k = 0; k < along; ++k) {
       const std::size_t at = dim == 1 ? l * x.rows() + k : k * x.rows() + l;
-      const bool t = x.real(at) != 0 || x.imag(at) != 0;
-      v = All ? v && t : v || t;
+      // As Octave counts them: NaN is nonzero for all and no hit for any.
+      const bool nonzero = x.real(at) != 0 || x.imag(at) != 0;
+      const bool nan = std::isnan(x.real(at)) || std::isnan(x.imag(at));
+      v = All ? v && nonzero : v || (nonzero && !nan);
     }
     r.re()[l] = v;
   }
@@ -158,6 +161,15 @@ void b_iscellstr(Host&, int, Value out[], int nrhs, const Value* const in[]) {
 }
 
 void b_struct(Host&, int, Value out[], int nrhs, const Value* const in[]) {
+  // struct(s) is s; struct([]) the 0-by-0 struct array with no fields.
+  if (nrhs == 1 && in[0]->is_struct()) {
+    out[0] = *in[0];
+    return;
+  }
+  if (nrhs == 1 && in[0]->is_double() && in[0]->empty()) {
+    out[0] = Value(StructArray{0, 0, {}, {}});
+    return;
+  }
   if (nrhs % 2 != 0) fail("struct: additional arguments must occur as \"field\", VALUE pairs");
   // A cell value spreads over a struct array of its size; other values go to every element.
   std::size_t m = 1, n = 1;
@@ -252,11 +264,19 @@ void b_deal(Host&, int nlhs, Value out[], int nrhs, const Value* const in[]) {
   for (int k = 0; k < n; ++k) out[k] = *in[nrhs == 1 ? 0 : k];
 }
 
+// strcmp and strcmpi: texts of one shape and the same characters (strcmpi: of either case).
+template <bool IgnoreCase>
 void b_strcmp(Host&, int, Value out[], int nrhs, const Value* const in[]) {
-  arity("strcmp", nrhs, 2, 2);
-  auto same = [](const Value& a, const Value& b) {
+  arity(IgnoreCase ? "strcmpi" : "strcmp", nrhs, 2, 2);
+  auto folded = [](const Value& v) {
+    std::string t = text_of(v.matrix());
+    if (IgnoreCase)
+      for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  auto same = [&](const Value& a, const Value& b) {
     return a.is_char() && b.is_char() && a.rows() == b.rows() && a.cols() == b.cols() &&
-           text_of(a.matrix()) == text_of(b.matrix());
+           folded(a) == folded(b);
   };
   const Value &a = *in[0], &b = *in[1];
   if (a.is_cell() || b.is_cell()) {
@@ -332,6 +352,26 @@ void binary_op(Host&, int, Value out[], int nrhs, const Value* const in[]) {
   out[0] = Value(std::move(r));
 }
 
+// horzcat(a, b, ...) and vertcat(a, b, ...): the brackets' join over any values, but text of
+// unequal length is no join here, and a mismatch is worded as Octave's functions word it.
+template <bool SideBySide>
+void b_cat(Host&, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+  if (nlhs > 1)
+    fail(std::string(SideBySide ? "horzcat" : "vertcat") + ": Too many output arguments.");
+  std::vector<std::vector<Value>> rows;
+  for (int k = 0; k < nrhs; ++k) {
+    if (SideBySide && rows.empty()) rows.emplace_back();
+    if (!SideBySide) rows.emplace_back();
+    rows.back().push_back(*in[k]);
+  }
+  try {
+    out[0] = concatenate_values(rows);
+  } catch (const host::Error& e) {
+    if (e.message.find("dimensions mismatch (") == std::string::npos) throw;
+    fail("cat: dimension mismatch");
+  }
+}
+
 struct Entry {
   const char* name;
   host::ValueBuiltin fn;
@@ -370,8 +410,9 @@ constexpr Entry kEntries[] = {
     {"num2cell", b_num2cell, "c = num2cell(x)  each element of x in a cell of its own"},
     {"deal", b_deal,
      "[a, b, ...] = deal(x) or deal(x1, x2, ...)  copies the inputs to the outputs"},
-    {"strcmp", b_strcmp,
+    {"strcmp", b_strcmp<false>,
      "tf = strcmp(a, b)  whether two texts are equal (element-wise over a cell)"},
+    {"strcmpi", b_strcmp<true>, "tf = strcmpi(a, b)  strcmp ignoring the case of letters"},
     {"size", b_size,
      "d = size(x)  [rows, columns] of x\n"
      "n = size(x, dim)  the extent along dimension dim (1 rows, 2 columns)\n"
@@ -380,6 +421,8 @@ constexpr Entry kEntries[] = {
     {"length", b_length, "n = length(x)  the larger of rows and columns; 0 for an empty x"},
     {"isempty", b_isempty, "tf = isempty(x)  true when x has no elements"},
     {"ndims", b_ndims, "n = ndims(x)  the number of dimensions (2)"},
+    {"horzcat", b_cat<true>, "y = horzcat(a, b, ...)  [a, b, ...]"},
+    {"vertcat", b_cat<false>, "y = vertcat(a, b, ...)  [a; b; ...]"},
     {"plus", binary_op<plus, false>, "c = plus(a, b)  a + b"},
     {"minus", binary_op<minus, false>, "c = minus(a, b)  a - b"},
     {"times", binary_op<times, false>, "c = times(a, b)  a .* b"},

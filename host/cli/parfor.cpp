@@ -35,6 +35,10 @@ using host::fail;
 
 namespace {
 
+// Chunks shrink as the loop nears its end (so that the workers finish together) and are never
+// longer than this (so that one slow iteration holds back few results).
+constexpr std::size_t kLargestChunk = 64;
+
 constexpr const char* kGraphicsRefused =
     "graphics cannot run inside parfor (a worker's figures are never shown)";
 
@@ -131,21 +135,35 @@ class InsideParfor {
   host::Host& host_;
 };
 
-// SIGINT held back except while the session waits for its workers, so that a Ctrl-C is never
-// lost between the check of the flag and the wait.
-class HeldInterrupt {
+// While the session drives its workers: SIGINT is held back except while it waits for them, so
+// that a Ctrl-C is never lost between the check of the flag and the wait; SIGPIPE is held back
+// and dropped, so that a task written to a worker that just died is an error, not the end of
+// the session.
+class HeldSignals {
  public:
-  HeldInterrupt() {
-    sigset_t sigint;
-    sigemptyset(&sigint);
-    sigaddset(&sigint, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &sigint, &outside_);
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &held, &outside_);
     waiting_ = outside_;
+    sigaddset(&waiting_, SIGPIPE);
     sigdelset(&waiting_, SIGINT);
   }
-  ~HeldInterrupt() { pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
-  HeldInterrupt(const HeldInterrupt&) = delete;
-  HeldInterrupt& operator=(const HeldInterrupt&) = delete;
+  ~HeldSignals() {
+    if (sigismember(&outside_, SIGPIPE) == 0) {
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      const timespec now{};
+      while (sigtimedwait(&pipe, nullptr, &now) > 0) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &outside_, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
   const sigset_t* waiting() const { return &waiting_; }
 
  private:
@@ -171,7 +189,7 @@ Interpreter::Flow Interpreter::exec_parfor(const Stmt& s) {
   const LoopValues loop = loop_values(*s.expr);
   std::size_t workers = static_cast<std::size_t>(this->workers());
   if (s.workers) {
-    const Value count = eval(*s.workers);
+    const Value count = eval(*s.workers);  // held: numbers() refers into it
     const Matrix& m = count.numbers("parfor");
     if (m.numel() != 1 || m.is_complex() || !(m.real(0) >= 0) || m.real(0) != std::floor(m.real(0)))
       fail("parfor: the number of workers must be a whole number, 0 or more");
@@ -297,6 +315,8 @@ std::string Interpreter::parfor_iteration(const Stmt& s, const ParforPlan& plan,
   depth_ = depth;
   out_.rdbuf(out);
   err_.rdbuf(err);
+  // What the body wrote to files is in them before the next iteration (a worker ends by _exit).
+  std::fflush(nullptr);
 
   std::string frame;
   encode_u64(j, frame);
@@ -493,21 +513,23 @@ void Interpreter::parfor_on_workers(const Stmt& s, const ParforPlan& plan, const
     pool.workers.push_back(std::move(worker));
   }
 
-  HeldInterrupt held;
+  HeldSignals held;
   std::size_t scheduled = 0, applied = 0, limit = loop.count;
   std::map<std::size_t, std::string> ready;
-  // Chunks shrink as the loop nears its end, so that the workers finish together.
+  // At most this many iterations run ahead of the first one not applied yet: the results that
+  // wait for it to come stay few, however long the loop.
+  const std::size_t window = count * kLargestChunk * 4;
   auto give_chunk = [&](Worker& w) {
-    if (scheduled >= limit) return;
+    if (scheduled >= limit || scheduled >= applied + window) return;
     const std::size_t left = limit - scheduled;
-    const std::size_t size = std::max<std::size_t>(1, left / (2 * count));
+    const std::size_t size = std::clamp<std::size_t>(left / (2 * count), 1, kLargestChunk);
     std::string task;
     encode_u64(scheduled, task);
     encode_u64(size, task);
     w.next = scheduled;
     w.end = scheduled + size;
     scheduled += size;
-    if (!send_frame(w.tasks, task)) w.end = w.next;  // it died: its pipe's end tells
+    send_frame(w.tasks, task);  // a worker that died fails this chunk: its pipe's end tells
   };
   auto failed = [&](std::size_t j, const std::string& message) {
     std::string frame;
@@ -533,6 +555,8 @@ void Interpreter::parfor_on_workers(const Stmt& s, const ParforPlan& plan, const
       parfor_apply(plan, frame);
     }
     if (applied >= limit) break;
+    for (Worker& w : pool.workers)
+      if (w.alive && w.next >= w.end) give_chunk(w);
     if (interrupt_ != nullptr && *interrupt_ != 0) {
       pool.stop_all();
       check_interrupt();

@@ -306,6 +306,8 @@ class Planner {
       case StmtKind::Command:
         refuse_call(s.name);
         return;
+      case StmtKind::Global:
+        fail("parfor: a global variable cannot be declared in a parfor loop");
       case StmtKind::Switch:
         reads(*s.expr);
         for (const auto& [label, body] : s.clauses) {

@@ -411,6 +411,25 @@ class Parser {
     if (k == "function") return function_definition();
     if (k == "switch") return switch_statement();
     if (k == "try") return try_statement();
+    if (k == "global") {
+      // global := 'global' NAME [ '=' expr ] { NAME [ '=' expr ] }
+      auto s = std::make_unique<Stmt>(StmtKind::Global, line, col);
+      advance();
+      while (cur_.kind == Tok::Ident) {
+        s->words.push_back(cur_.text);
+        assigned_.insert(cur_.text);
+        advance();
+        ExprPtr initial;
+        if (is_op("=")) {
+          advance();
+          initial = expression();
+        }
+        s->clauses.emplace_back(std::move(initial), Block{});
+      }
+      if (s->words.empty()) error_here("expected a variable name, found " + describe(cur_));
+      finish(*s);
+      return s;
+    }
     if (k == "break" || k == "continue" || k == "return") {
       if (k != "return" && loops_ == 0) error_here("'" + k + "' outside a loop");
       auto s = std::make_unique<Stmt>(k == "break"      ? StmtKind::Break

@@ -243,7 +243,7 @@ void delete_value(Value& v, const std::vector<Subscript>& subs) {
   v = Value(std::move(r));
 }
 
-Value concatenate_values(const std::vector<std::vector<Value>>& rows) {
+Value concatenate_values(const std::vector<std::vector<Value>>& rows, bool pad_text) {
   bool any_cell = false, any_struct = false, all_logical = true, any = false;
   for (const auto& row : rows)
     for (const Value& v : row) {
@@ -260,26 +260,30 @@ Value concatenate_values(const std::vector<std::vector<Value>>& rows) {
       for (const Value& v : row) r.push_back(v.matrix());
       m.push_back(std::move(r));
     }
-    Matrix joined = concatenate(m);
+    Matrix joined = concatenate(m, pad_text);
     return any && all_logical ? Value::logical(std::move(joined)) : Value(std::move(joined));
   }
   // Cells and struct arrays: the same join over element numbers, then the elements gathered.
+  // Beside a cell, an empty array is left out and any other value is a cell of its own.
   std::vector<std::vector<Matrix>> ids;
-  std::vector<const Value*> parts;
+  std::vector<Value> parts;
   for (const auto& row : rows) {
     std::vector<Matrix> r;
     for (const Value& v : row) {
       if (v.is_array() && v.empty()) continue;
-      if (any_cell && !v.is_cell())
-        fail("concatenation operator not implemented for 'cell' by '" + v.kind_name() +
-             "' operations");
-      if (any_struct && !v.is_struct())
+      Value part = v;
+      if (any_cell && !v.is_cell()) {
+        CellArray one(1, 1);
+        one.items[0] = v;
+        part = Value(std::move(one));
+      }
+      if (!any_cell && !v.is_struct())
         fail("concatenation operator not implemented for 'struct' by '" + v.kind_name() +
              "' operations");
-      Matrix n = numbering(v.rows(), v.cols());
+      Matrix n = numbering(part.rows(), part.cols());
       for (std::size_t k = 0; k < n.numel(); ++k)
         n.re()[k] += static_cast<double>(parts.size()) * 1e9;
-      parts.push_back(&v);
+      parts.push_back(std::move(part));
       r.push_back(std::move(n));
     }
     ids.push_back(std::move(r));
@@ -288,7 +292,7 @@ Value concatenate_values(const std::vector<std::vector<Value>>& rows) {
   auto part_of = [&](std::size_t k) {
     const double id = all.real(k);
     const auto p = static_cast<std::size_t>((id - 1) / 1e9);
-    return std::pair{parts[p], static_cast<std::size_t>(id - static_cast<double>(p) * 1e9) - 1};
+    return std::pair{&parts[p], static_cast<std::size_t>(id - static_cast<double>(p) * 1e9) - 1};
   };
   if (any_cell) {
     CellArray r(all.rows(), all.cols());
@@ -298,13 +302,18 @@ Value concatenate_values(const std::vector<std::vector<Value>>& rows) {
     }
     return Value(std::move(r));
   }
+  // Every part with fields has the same set (struct([]) has none and joins anything); the result
+  // takes those of the first part that holds elements, and none when no part does.
   StructArray r;
-  if (!parts.empty()) r.fields = parts[0]->structure().fields;
-  for (const Value* p : parts) {
-    std::vector<std::string> a = p->structure().fields, b = r.fields;
+  const StructArray* named = nullptr;
+  for (const Value& p : parts) {
+    if (p.numel() == 0 && p.structure().fields.empty()) continue;
+    if (named == nullptr) named = &p.structure();
+    if (p.numel() > 0 && r.fields.empty()) r.fields = p.structure().fields;
+    std::vector<std::string> a = p.structure().fields, b = named->fields;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
-    if (a != b) fail("concatenation operator not implemented for 'struct' by 'struct' operations");
+    if (a != b) fail("cat: field names mismatch in concatenating structs");
   }
   r.resize(all.rows(), all.cols());
   for (std::size_t k = 0; k < all.numel(); ++k) {

@@ -29,8 +29,9 @@ std::size_t struct_element(Value& s, const std::vector<Subscript>& subs);
 // v(subs) = [].
 void delete_value(Value& v, const std::vector<Subscript>& subs);
 // [a, b; c, d] over values: matrices as concatenate does (all logical stays logical, text wins),
-// cells joined into one cell, structs with the same fields into a struct array.
-Value concatenate_values(const std::vector<std::vector<Value>>& rows);
+// cells joined into one cell, structs with the same fields into a struct array. pad_text: as
+// brackets join rows of text.
+Value concatenate_values(const std::vector<std::vector<Value>>& rows, bool pad_text = false);
 
 // The truth of a value as `if` and `while` take it: every element nonzero, an empty one false.
 bool is_true(const Value& v);

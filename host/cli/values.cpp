@@ -104,58 +104,31 @@ Matrix colon_range(const Matrix& first, const Matrix& step, const Matrix& last) 
   return r;
 }
 
-Matrix concatenate(const std::vector<std::vector<Matrix>>& rows) {
+Matrix concatenate(const std::vector<std::vector<Matrix>>& rows, bool pad_text) {
+  bool any_text = false, all_text = true;
+  for (const auto& row : rows)
+    for (const Matrix& part : row) {
+      any_text = any_text || part.is_text();
+      all_text = all_text && part.is_text();
+    }
   std::vector<Matrix> joined;
-  bool any_text = false;
-  for (const auto& row : rows) {
-    std::size_t m = 0, n = 0;
-    bool complex = false, text = false, first = true;
-    for (const Matrix& part : row) {
-      text = text || part.is_text();
-      if (part.empty()) continue;
-      if (first) {
-        m = part.rows();
-        first = false;
-      } else if (part.rows() != m) {
-        fail("horizontal dimensions mismatch (" + size_text(m, n) + " vs " + size_text(part) + ")");
-      }
-      n += part.cols();
-      complex = complex || part.is_complex();
+  joined.reserve(rows.size());
+  for (const auto& row : rows) joined.push_back(horzcat(row.data(), row.size()));
+  if (pad_text && any_text && all_text) {
+    // Rows of text of unequal length are padded with blanks on the right.
+    std::size_t width = 0;
+    for (const Matrix& r : joined) width = std::max(width, r.cols());
+    std::vector<Matrix> padded;
+    for (const Matrix& r : joined) {
+      if (r.empty()) continue;
+      Matrix p(r.rows(), width);
+      std::fill(p.re(), p.re() + p.numel(), static_cast<double>(' '));
+      std::copy(r.re(), r.re() + r.numel(), p.re());
+      padded.push_back(std::move(p));
     }
-    Matrix r(m, n, complex);
-    std::size_t offset = 0;
-    for (const Matrix& part : row) {
-      if (part.empty()) continue;
-      for (std::size_t k = 0; k < part.numel(); ++k) copy_element(r, offset + k, part, k);
-      offset += part.numel();
-    }
-    r.set_text(text);
-    any_text = any_text || text;
-    joined.push_back(std::move(r));
+    joined = std::move(padded);
   }
-  std::size_t m = 0, n = 0;
-  bool complex = false, first = true;
-  for (const Matrix& part : joined) {
-    if (part.empty()) continue;
-    if (first) {
-      n = part.cols();
-      first = false;
-    } else if (part.cols() != n) {
-      fail("vertical dimensions mismatch (" + size_text(m, n) + " vs " + size_text(part) + ")");
-    }
-    m += part.rows();
-    complex = complex || part.is_complex();
-  }
-  if (joined.size() == 1) return std::move(joined[0]);
-  Matrix r(m, n, complex);
-  std::size_t row0 = 0;
-  for (const Matrix& part : joined) {
-    if (part.empty()) continue;
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < part.rows(); ++i)
-        copy_element(r, j * m + row0 + i, part, j * part.rows() + i);
-    row0 += part.rows();
-  }
+  Matrix r = joined.size() == 1 ? std::move(joined[0]) : vertcat(joined.data(), joined.size());
   r.set_text(any_text);
   return r;
 }

@@ -22,9 +22,10 @@ struct Range {
 // Fails with the out-of-memory error when the range would hold max_count elements or more.
 Range range_of(const Matrix& first, const Matrix& step, const Matrix& last, double max_count);
 
-// [a, b; c, d]: each row joined side by side, then the rows one under the other. Empty parts
-// are skipped; text joined with anything stays text.
-Matrix concatenate(const std::vector<std::vector<Matrix>>& rows);
+// [a, b; c, d]: each row joined side by side, then the rows one under the other, by the
+// runtime's rules for empty parts; text joined with anything stays text. With pad_text, rows that
+// are all text may differ in length: the shorter ones are padded with blanks, as brackets do.
+Matrix concatenate(const std::vector<std::vector<Matrix>>& rows, bool pad_text = false);
 
 // One subscript: ':' or a matrix of positions (from 1).
 struct Subscript {

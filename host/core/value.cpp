@@ -6,32 +6,33 @@
 
 #include "host/core/host.hpp"
 #include "runtime/error.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens::host {
 
 namespace {
 
-// The cells of an m-by-n array, or the out-of-memory error when the allocator refuses their
-// storage: asked first without an exception, since a refused throwing allocation ends the process
-// under the address checker instead of throwing.
-std::vector<Value> cells(std::size_t rows, std::size_t cols) {
-  std::size_t count = 0, bytes = 0;
+// The element count of a cell of that size, or the out-of-memory error: the storage is asked for
+// without the throwing allocator first (which the sanitizer build treats as fatal when it fails),
+// against the memory ceiling when the host set one.
+std::size_t cell_count(std::size_t rows, std::size_t cols) {
+  std::size_t count, bytes;
   if (__builtin_mul_overflow(rows, cols, &count) ||
-      __builtin_mul_overflow(count, sizeof(Value), &bytes) ||
-      count > std::vector<Value>().max_size())
+      __builtin_mul_overflow(count, sizeof(Value), &bytes))
     fail(kOutOfMemory);
-  if (void* room = ::operator new(bytes, std::nothrow)) {
-    ::operator delete(room);
-  } else {
+  if (count < (std::size_t{1} << 16)) return count;
+  if (const std::size_t ceiling = allocation_ceiling(); ceiling != 0 && bytes > ceiling)
     fail(kOutOfMemory);
-  }
-  return std::vector<Value>(count);
+  void* room = ::operator new(bytes, std::nothrow);
+  if (room == nullptr) fail(kOutOfMemory);
+  ::operator delete(room);
+  return count;
 }
 
 }  // namespace
 
 CellArray::CellArray(std::size_t rows, std::size_t cols)
-    : m(rows), n(cols), items(cells(rows, cols)) {}
+    : m(rows), n(cols), items(cell_count(rows, cols)) {}
 
 std::ptrdiff_t StructArray::field(const std::string& name) const {
   auto it = std::find(fields.begin(), fields.end(), name);

@@ -158,6 +158,13 @@ class AxesArg {
     return place_ ? graphics::figures(host_).all.at(place_->figure).edit(place_->index)
                   : current_axes(host_);
   }
+  // Makes the named axes current, as a plot into them does in Octave.
+  void select() {
+    if (!place_) return;
+    graphics::Figures& all = graphics::figures(host_);
+    all.current = place_->figure;
+    all.all.at(place_->figure).select(place_->index);
+  }
 
  private:
   Host& host_;
@@ -260,6 +267,7 @@ void line_plot(const char* name, Host& host, int nlhs, int nrhs, const Matrix* c
     for (std::size_t s = first; s < series.size(); ++s) series[s].spec = spec;
   }
   for (Series& one : series) one.style = graphics::parse_line_spec(one.spec, 0, name);
+  target.select();
   graphics::Axes& a = target.edit();
   // With hold on, new lines go on in the colour order after those already drawn.
   const std::size_t before = a.hold() ? a.series().size() : 0;
@@ -595,6 +603,14 @@ Series bars(const std::vector<double>& centres, const std::vector<double>& heigh
   return s;
 }
 
+// Each bar drawn is six points of the figure: a cap keeps a drawing within what plot allows.
+void check_drawn_bins(const char* name, std::size_t bins) {
+  constexpr std::size_t kMaxDrawn = 1000000;
+  if (bins > kMaxDrawn)
+    fail(std::string(name) + ": at most " + std::to_string(kMaxDrawn) +
+         " bins can be drawn; ask for the counts as outputs instead");
+}
+
 // Bars between edges, as one outline a NaN apart each.
 Series bars_between(const std::vector<double>& edges, const std::vector<double>& heights) {
   Series s;
@@ -703,6 +719,7 @@ void hist(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]
   if (norm > 0)
     for (double& c : counts) c *= norm / counted;
   if (nlhs == 0) {
+    check_drawn_bins("hist", n);
     std::vector<double> edges{n < 2 ? centres[0] - 0.5 : centres[0] - (cutoff[0] - centres[0])};
     for (double c : cutoff) edges.push_back(c);
     edges.push_back(n < 2 ? centres[0] + 0.5 : centres[n - 1] + (centres[n - 1] - cutoff.back()));
@@ -910,6 +927,7 @@ void text(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
   const std::vector<double> x = numbers_of("text", *in[0]), y = numbers_of("text", *in[1]);
   if (x.size() != y.size() || x.empty())
     fail("text: X and Y must have the same number of elements");
+  if (x.size() > 100000) fail("text: at most 100000 texts in one call");
   graphics::Label label;
   label.text = text_arg("text", *in[2], "string");
   for (int k = 3; k + 1 < nrhs; k += 2) {
@@ -954,10 +972,14 @@ std::vector<double> histogram_edges(const std::vector<double>& data,
   for (double d : data)
     if (std::isfinite(d)) v.push_back(d);
   const std::size_t n = nbins.value_or(1);
+  // Equal bins from lo to hi, as a weighted mean of the two ends, which cannot overflow even when
+  // the span exceeds the largest double.
   auto even = [](double lo, double hi, std::size_t bins) {
     std::vector<double> e;
-    for (std::size_t k = 0; k <= bins; ++k)
-      e.push_back(k == bins ? hi : lo + (hi - lo) * static_cast<double>(k) / bins);
+    for (std::size_t k = 0; k <= bins; ++k) {
+      const double t = static_cast<double>(k) / static_cast<double>(bins);
+      e.push_back(k == bins ? hi : lo * (1 - t) + hi * t);
+    }
     return e;
   };
   if (v.empty()) return even(0, 1, n);
@@ -973,14 +995,18 @@ std::vector<double> histogram_edges(const std::vector<double>& data,
     if (!(std::fabs(first) + static_cast<double>(bins) < 1e15)) return std::nullopt;
     const auto k0 = static_cast<long long>(first);
     if (decimal_edge(k0, m, e) > lo) return std::nullopt;
-    if (decimal_edge(k0 + static_cast<long long>(bins), m, e) < hi) return std::nullopt;
+    const double last = decimal_edge(k0 + static_cast<long long>(bins), m, e);
+    if (last < hi || !std::isfinite(last)) return std::nullopt;
     std::vector<double> edges;
     for (std::size_t k = 0; k <= bins; ++k)
       edges.push_back(decimal_edge(k0 + static_cast<long long>(k), m, e));
     return edges;
   };
+  // A width too small or too large to round (denormal or beyond the largest double).
+  auto roundable = [](double w) { return std::isfinite(w) && w > 1e-300; };
   if (nbins) {
-    const double raw = (hi - lo) / static_cast<double>(n);
+    const double raw = hi / static_cast<double>(n) - lo / static_cast<double>(n);
+    if (!roundable(raw)) return even(lo, hi, n);
     const int e = static_cast<int>(std::floor(std::log10(raw)));
     for (int m = 1; m <= 100; ++m)
       if (auto edges = cover(m, e, n)) return *edges;
@@ -991,6 +1017,7 @@ std::vector<double> histogram_edges(const std::vector<double>& data,
   double var = 0;
   for (double d : v) var += (d - mean) * (d - mean) / static_cast<double>(v.size() - 1);
   const double raw = 3.5 * std::sqrt(var) / std::cbrt(static_cast<double>(v.size()));
+  if (!roundable(raw)) return even(lo, hi, 10);
   const int e = static_cast<int>(std::floor(std::log10(raw)));
   const double rel = raw / std::pow(10.0, e);
   const int m = rel < 1.5 ? 1 : rel < 3.5 ? 2 : rel < 7.5 ? 5 : 10;
@@ -1040,6 +1067,7 @@ void histogram(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]
   if (nlhs > 0)
     fail("histogram: gives no object here; [counts, edges] = histcounts(...) gives the counts");
   const auto [data, edges] = histogram_args("histogram", nrhs, in);
+  check_drawn_bins("histogram", edges.size() - 1);
   draw(host, bars_between(edges, histogram_counts(data, edges)), "histogram");
 }
 

@@ -14,6 +14,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/lib/args.hpp"
@@ -29,6 +30,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Slice = std::vector<cplx>;
+
+// A function's name as a template argument, so that one template serves a family of built-ins
+// that differ in their name and their formula alone.
+template <std::size_t N>
+struct Name {
+  constexpr Name(const char (&s)[N]) { std::copy_n(s, N, text); }
+  char text[N];
+};
 
 // A value from complex elements: complex when any imaginary part is not zero, as Octave narrows
 // the results of its functions.
@@ -103,43 +112,27 @@ cplx prod_of(const Slice& v) {
     p = v.size() && z.imag() == 0 && p.imag() == 0 ? cplx(p.real() * z.real()) : p * z;
   return p;
 }
-
-void sum(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("sum", nrhs, 1, 2, nlhs, 1);
-  require_numeric("sum", *in[0]);
-  out[0] = reduce(*in[0], reduction_dim("sum", nrhs, in), nrhs > 1, sum_of);
+cplx mean_of(const Slice& v) {
+  if (v.empty()) return kNaN;
+  return sum_of(v) / static_cast<double>(v.size());
 }
 
-void prod(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("prod", nrhs, 1, 2, nlhs, 1);
-  require_numeric("prod", *in[0]);
-  out[0] = reduce(*in[0], reduction_dim("prod", nrhs, in), nrhs > 1, prod_of);
+// sum, prod, mean: (x), (x, dim), each slice to one value.
+template <Name F, cplx (*Of)(const Slice&)>
+void reduction(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity(F.text, nrhs, 1, 2, nlhs, 1);
+  require_numeric(F.text, *in[0]);
+  out[0] = reduce(*in[0], reduction_dim(F.text, nrhs, in), nrhs > 1, Of);
 }
 
-void cumsum(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("cumsum", nrhs, 1, 2, nlhs, 1);
-  require_numeric("cumsum", *in[0]);
-  out[0] = cumulate(*in[0], reduction_dim("cumsum", nrhs, in), [](Slice v) {
-    for (std::size_t k = 1; k < v.size(); ++k) v[k] += v[k - 1];
+// cumsum, cumprod: (x), (x, dim), each element combined with the running value before it.
+template <Name F, class Op>
+void running(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity(F.text, nrhs, 1, 2, nlhs, 1);
+  require_numeric(F.text, *in[0]);
+  out[0] = cumulate(*in[0], reduction_dim(F.text, nrhs, in), [](Slice v) {
+    for (std::size_t k = 1; k < v.size(); ++k) v[k] = Op()(v[k], v[k - 1]);
     return v;
-  });
-}
-
-void cumprod(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("cumprod", nrhs, 1, 2, nlhs, 1);
-  require_numeric("cumprod", *in[0]);
-  out[0] = cumulate(*in[0], reduction_dim("cumprod", nrhs, in), [](Slice v) {
-    for (std::size_t k = 1; k < v.size(); ++k) v[k] *= v[k - 1];
-    return v;
-  });
-}
-
-void mean(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("mean", nrhs, 1, 2, nlhs, 1);
-  require_numeric("mean", *in[0]);
-  out[0] = reduce(*in[0], reduction_dim("mean", nrhs, in), nrhs > 1, [](const Slice& v) -> cplx {
-    if (v.empty()) return kNaN;
-    return sum_of(v) / static_cast<double>(v.size());
   });
 }
 
@@ -406,13 +399,17 @@ cplx parts(cplx z) {
   return {Round(z.real()), Round(z.imag())};
 }
 
-#define PSENS_UNARY(fn, name, expr)                                            \
-  void fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) { \
-    arity(name, nrhs, 1, 1, nlhs, 1);                                          \
-    require_numeric(name, *in[0]);                                             \
-    const Matrix& x = *in[0];                                                  \
-    out[0] = expr;                                                             \
-  }
+// f(x) of each element: a formula of a complex element gives a value narrowed to real where
+// every imaginary part is 0, one that gives a real number a real value.
+template <Name F, auto Of>
+void unary(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity(F.text, nrhs, 1, 1, nlhs, 1);
+  require_numeric(F.text, *in[0]);
+  if constexpr (std::is_same_v<decltype(Of(cplx())), cplx>)
+    out[0] = each(*in[0], Of);
+  else
+    out[0] = each_real(*in[0], Of);
+}
 
 double round_half_away(double v) { return std::round(v); }
 double floor_of(double v) { return std::floor(v); }
@@ -420,29 +417,14 @@ double ceil_of(double v) { return std::ceil(v); }
 double fix_of(double v) { return std::trunc(v); }
 double sign_of(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : v == 0 ? 0.0 : v; }
 
-PSENS_UNARY(floor_fn, "floor", each(x, parts<floor_of>))
-PSENS_UNARY(ceil_fn, "ceil", each(x, parts<ceil_of>))
-PSENS_UNARY(round_fn, "round", each(x, parts<round_half_away>))
-PSENS_UNARY(fix_fn, "fix", each(x, parts<fix_of>))
-PSENS_UNARY(sign_fn, "sign", each(x, [](cplx z) -> cplx {
-              if (z.imag() == 0) return sign_of(z.real());
-              return z / std::abs(z);
-            }))
-PSENS_UNARY(angle_fn, "angle", each_real(x, [](cplx z) { return std::arg(z); }))
-PSENS_UNARY(conj_fn, "conj", [&] {
-  Matrix r = x;
-  if (r.is_complex())
-    for (std::size_t k = 0; k < r.numel(); ++k) r.im()[k] = -r.im()[k];
-  return r;
-}())
-PSENS_UNARY(isnan_fn, "isnan", each_real(x, [](cplx z) { return is_nan(z) ? 1.0 : 0.0; }))
-PSENS_UNARY(isinf_fn, "isinf", each_real(x, [](cplx z) {
-              return std::isinf(z.real()) || std::isinf(z.imag()) ? 1.0 : 0.0;
-            }))
-PSENS_UNARY(isfinite_fn, "isfinite", each_real(x, [](cplx z) {
-              return std::isfinite(z.real()) && std::isfinite(z.imag()) ? 1.0 : 0.0;
-            }))
-#undef PSENS_UNARY
+cplx signum(cplx z) { return z.imag() == 0 ? cplx(sign_of(z.real())) : z / std::abs(z); }
+double angle_of(cplx z) { return std::arg(z); }
+cplx conj_of(cplx z) { return std::conj(z); }
+double nan_test(cplx z) { return is_nan(z) ? 1.0 : 0.0; }
+double inf_test(cplx z) { return std::isinf(z.real()) || std::isinf(z.imag()) ? 1.0 : 0.0; }
+double finite_test(cplx z) {
+  return std::isfinite(z.real()) && std::isfinite(z.imag()) ? 1.0 : 0.0;
+}
 
 // The circular functions Octave has beside sin and cos: real for a real x inside the real domain
 // (asin and acos: [-1, 1]), complex otherwise.
@@ -502,9 +484,11 @@ Matrix binary(const char* name, const Matrix& x, const Matrix& y, F f) {
   return r;
 }
 
-// x - floor(x / y) * y with Octave's care: y = 0 gives x, a quotient that is a whole number to
-// within rounding gives 0, and the result takes the sign of y.
-double mod_of(double x, double y) {
+// x - Round(x / y) * y with Octave's care: y = 0 gives x, a quotient that is a whole number to
+// within rounding gives 0, and the result takes the sign of y (mod, rounding down) or of x (rem,
+// rounding towards zero).
+template <double (*Round)(double), bool SignOfY>
+double remainder_of(double x, double y) {
   if (y == 0) return x;
   const double q = x / y;
   double r;
@@ -512,37 +496,20 @@ double mod_of(double x, double y) {
       std::fabs((q - std::round(q)) / std::round(q)) < std::numeric_limits<double>::epsilon())
     r = 0;
   else
-    r = x - y * std::floor(q);
-  if (x != y) r = std::copysign(r, y);
+    r = x - y * Round(q);
+  if (x != y) r = std::copysign(r, SignOfY ? y : x);
   return r;
 }
 
-// x - fix(x / y) * y, with the sign of x.
-double rem_of(double x, double y) {
-  if (y == 0) return x;
-  const double q = x / y;
-  double r;
-  if (y != std::round(y) &&
-      std::fabs((q - std::round(q)) / std::round(q)) < std::numeric_limits<double>::epsilon())
-    r = 0;
-  else
-    r = x - y * std::trunc(q);
-  if (x != y) r = std::copysign(r, x);
-  return r;
-}
+double atan2_of(double y, double x) { return std::atan2(y, x); }
 
-void mod_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("mod", nrhs, 2, 2, nlhs, 1);
-  require_real("mod", *in[0]);
-  require_real("mod", *in[1]);
-  out[0] = binary("mod", *in[0], *in[1], mod_of);
-}
-
-void rem_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("rem", nrhs, 2, 2, nlhs, 1);
-  require_real("rem", *in[0]);
-  require_real("rem", *in[1]);
-  out[0] = binary("rem", *in[0], *in[1], rem_of);
+// f(x, y) of two real arrays element by element (mod, rem, atan2).
+template <Name F, double (*Of)(double, double)>
+void real_binary(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity(F.text, nrhs, 2, 2, nlhs, 1);
+  require_real(F.text, *in[0]);
+  require_real(F.text, *in[1]);
+  out[0] = binary(F.text, *in[0], *in[1], Of);
 }
 
 void hypot_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
@@ -552,43 +519,19 @@ void hypot_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
   out[0] = binary("hypot", x, y, [](double a, double b) { return std::hypot(a, b); });
 }
 
-void atan2_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("atan2", nrhs, 2, 2, nlhs, 1);
-  require_real("atan2", *in[0]);
-  require_real("atan2", *in[1]);
-  out[0] = binary("atan2", *in[0], *in[1], [](double y, double x) { return std::atan2(y, x); });
-}
-
-void power_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("power", nrhs, 2, 2, nlhs, 1);
-  require_numeric("power", *in[0]);
-  require_numeric("power", *in[1]);
-  out[0] = power(*in[0], *in[1]);
-}
-
 // ---- tests of a value ---------------------------------------------------------------------------
 
 Matrix truth(bool b) { return Matrix::scalar(b ? 1.0 : 0.0); }
 
-void ndims(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
-  arity("ndims", nrhs, 1, 1, nlhs, 1);
-  out[0] = Matrix::scalar(2);
-}
+bool complex_test(const Matrix& x) { return x.is_complex(); }
+bool scalar_test(const Matrix& x) { return x.is_scalar(); }
+bool vector_test(const Matrix& x) { return (x.rows() == 1 || x.cols() == 1) && x.numel() >= 1; }
 
-void isreal(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("isreal", nrhs, 1, 1, nlhs, 1);
-  out[0] = truth(!in[0]->is_complex());
-}
-
-void isscalar(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("isscalar", nrhs, 1, 1, nlhs, 1);
-  out[0] = truth(in[0]->is_scalar());
-}
-
-void isvector(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("isvector", nrhs, 1, 1, nlhs, 1);
-  const Matrix& x = *in[0];
-  out[0] = truth((x.rows() == 1 || x.cols() == 1) && x.numel() >= 1);
+// iscomplex, isscalar, isvector: one truth about the whole value.
+template <Name F, bool (*Test)(const Matrix&)>
+void test_of(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+  arity(F.text, nrhs, 1, 1, nlhs, 1);
+  out[0] = truth(Test(*in[0]));
 }
 
 void nnz(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
@@ -628,24 +571,6 @@ void find(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
     out[2] = row ? from(1, values.size(), values, x.is_complex())
                  : from(values.size(), 1, values, x.is_complex());
   }
-}
-
-template <bool All>
-void any_all(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  const char* name = All ? "all" : "any";
-  arity(name, nrhs, 1, 2, nlhs, 1);
-  const Matrix& x = *in[0];
-  // A vector is reduced whole, whatever its orientation.
-  const int dim = nrhs > 1                         ? dim_arg(name, *in[1])
-                  : x.is_vector() && x.numel() > 0 ? (x.rows() == 1 ? 2 : 1)
-                                                   : 1;
-  Matrix r = reduce(x, dim, true, [](const Slice& v) -> cplx {
-    for (cplx z : v)
-      if ((z != cplx(0.0) && !is_nan(z)) != All) return All ? 0.0 : 1.0;
-    return All ? 1.0 : 0.0;
-  });
-  if (nrhs == 1 && x.rows() == 0 && x.cols() == 0) r = Matrix::scalar(All ? 1.0 : 0.0);
-  out[0] = std::move(r);
 }
 
 // ---- shapes -------------------------------------------------------------------------------------
@@ -820,39 +745,22 @@ void reshape(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) 
   out[0] = std::move(r);
 }
 
-// Joining: [a, b] and [a; b]; empty 0-by-0 parts are skipped as the brackets skip them.
-Matrix join(const char* name, int dim, int count, const Matrix* const parts[]) {
-  std::vector<Matrix> p;
-  for (int k = 0; k < count; ++k) p.push_back(dim == 1 ? transpose(*parts[k]) : *parts[k]);
-  bool text = false;
-  for (int k = 0; k < count; ++k) text = text || parts[k]->is_text();
-  Matrix r;
-  try {
-    r = p.empty() ? Matrix() : horzcat(p.data(), p.size());
-  } catch (const Error&) {
-    fail(std::string(name) + ": dimension mismatch in dimension " +
-         std::to_string(dim == 1 ? 2 : 1));
-  }
-  if (dim == 1) r = transpose(r);
-  r.set_text(text);
-  return r;
-}
-
-void horzcat_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("horzcat", nrhs, 0, 1 << 20, nlhs, 1);
-  out[0] = join("horzcat", 2, nrhs, in);
-}
-
-void vertcat_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("vertcat", nrhs, 0, 1 << 20, nlhs, 1);
-  out[0] = join("vertcat", 1, nrhs, in);
-}
-
 void cat(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   arity("cat", nrhs, 1, 1 << 20, nlhs, 1);
   const int dim = dim_arg("cat", *in[0]);
   if (dim > 2) fail("cat: only dimensions 1 and 2 are supported");
-  out[0] = join("cat", dim, nrhs - 1, in + 1);
+  std::vector<Matrix> parts;
+  bool text = false;
+  for (int k = 1; k < nrhs; ++k) {
+    parts.push_back(*in[k]);
+    text = text || in[k]->is_text();
+  }
+  try {
+    out[0] = dim == 2 ? horzcat(parts.data(), parts.size()) : vertcat(parts.data(), parts.size());
+  } catch (const Error&) {
+    fail("cat: dimension mismatch");
+  }
+  out[0].set_text(text);
 }
 
 // ---- linear algebra -----------------------------------------------------------------------------
@@ -1369,13 +1277,12 @@ void clock_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
 
 }  // namespace
 
-// The element tests answer with logicals, so that x(isnan(x)) picks elements rather than
-// indexing x(1) and x(0).
-constexpr char kIsnan[] = "isnan", kIsinf[] = "isinf", kIsfinite[] = "isfinite";
-template <Builtin Test, const char* Name>
-void element_test(Host& host, int nlhs, Value out[], int nrhs, const Value* const in[]) {
+// The tests answer with logicals, so that x(isnan(x)) picks elements rather than indexing x(1)
+// and x(0).
+template <Name F, Builtin Test>
+void logical_answer(Host& host, int nlhs, Value out[], int nrhs, const Value* const in[]) {
   std::vector<Matrix> args;
-  for (int k = 0; k < nrhs; ++k) args.push_back(in[k]->numbers(Name));
+  for (int k = 0; k < nrhs; ++k) args.push_back(in[k]->numbers(F.text));
   std::vector<const Matrix*> ptrs;
   for (const Matrix& m : args) ptrs.push_back(&m);
   Matrix r;
@@ -1385,11 +1292,18 @@ void element_test(Host& host, int nlhs, Value out[], int nrhs, const Value* cons
 
 void add_number_builtins(Host& host) {
   static const ValueBuiltinEntry tests[] = {
-      {"isnan", element_test<isnan_fn, kIsnan>, "tf = isnan(x)  true where an element is NaN"},
-      {"isinf", element_test<isinf_fn, kIsinf>,
+      {"isnan", logical_answer<"isnan", unary<"isnan", nan_test>>,
+       "tf = isnan(x)  true where an element is NaN"},
+      {"isinf", logical_answer<"isinf", unary<"isinf", inf_test>>,
        "tf = isinf(x)  true where an element is Inf or -Inf"},
-      {"isfinite", element_test<isfinite_fn, kIsfinite>,
+      {"isfinite", logical_answer<"isfinite", unary<"isfinite", finite_test>>,
        "tf = isfinite(x)  true where an element is neither Inf nor NaN"},
+      {"iscomplex", logical_answer<"iscomplex", test_of<"iscomplex", complex_test>>,
+       "tf = iscomplex(x)  true when x holds complex numbers"},
+      {"isscalar", logical_answer<"isscalar", test_of<"isscalar", scalar_test>>,
+       "tf = isscalar(x)  true when x is 1-by-1"},
+      {"isvector", logical_answer<"isvector", test_of<"isvector", vector_test>>,
+       "tf = isvector(x)  true when x is 1-by-n or n-by-1 with n >= 1"},
   };
   add_builtins(host, Group::Numbers, tests);
   static const BuiltinEntry entries[] = {
@@ -1400,11 +1314,16 @@ void add_number_builtins(Host& host) {
       {"min", extremum<false>,
        "m = min(x)  the smallest element of a vector, of each column of a matrix (NaN skipped)\n"
        "[m, k] = min(x)  also where it is;  min(x, [], dim);  min(a, b)"},
-      {"sum", sum, "s = sum(x), sum(x, dim)  sum of the elements along a dimension"},
-      {"prod", prod, "p = prod(x), prod(x, dim)  product of the elements along a dimension"},
-      {"cumsum", cumsum, "c = cumsum(x), cumsum(x, dim)  running sums along a dimension"},
-      {"cumprod", cumprod, "c = cumprod(x), cumprod(x, dim)  running products along a dimension"},
-      {"mean", mean, "m = mean(x), mean(x, dim)  arithmetic mean along a dimension"},
+      {"sum", reduction<"sum", sum_of>,
+       "s = sum(x), sum(x, dim)  sum of the elements along a dimension"},
+      {"prod", reduction<"prod", prod_of>,
+       "p = prod(x), prod(x, dim)  product of the elements along a dimension"},
+      {"cumsum", running<"cumsum", std::plus<cplx>>,
+       "c = cumsum(x), cumsum(x, dim)  running sums along a dimension"},
+      {"cumprod", running<"cumprod", std::multiplies<cplx>>,
+       "c = cumprod(x), cumprod(x, dim)  running products along a dimension"},
+      {"mean", reduction<"mean", mean_of>,
+       "m = mean(x), mean(x, dim)  arithmetic mean along a dimension"},
       {"median", median,
        "m = median(x), median(x, dim)  middle value along a dimension (NaN if any is)"},
       {"std", std_dev,
@@ -1416,32 +1335,29 @@ void add_number_builtins(Host& host) {
       {"fliplr", fliplr, "y = fliplr(x)  columns in reverse order"},
       {"flipud", flipud, "y = flipud(x)  rows in reverse order"},
       {"diff", diff, "d = diff(x), diff(x, k), diff(x, k, dim)  k-th differences"},
-      {"floor", floor_fn, "y = floor(x)  rounds towards -Inf"},
-      {"ceil", ceil_fn, "y = ceil(x)  rounds towards +Inf"},
-      {"round", round_fn, "y = round(x)  rounds to the nearest integer, halves away from zero"},
-      {"fix", fix_fn, "y = fix(x)  rounds towards zero"},
-      {"mod", mod_fn, "r = mod(x, y)  x - floor(x./y).*y, the sign of y; mod(x, 0) is x"},
-      {"rem", rem_fn, "r = rem(x, y)  x - fix(x./y).*y, the sign of x; rem(x, 0) is x"},
-      {"sign", sign_fn, "s = sign(x)  -1, 0 or 1 (z./abs(z) for complex z)"},
+      {"floor", unary<"floor", parts<floor_of>>, "y = floor(x)  rounds towards -Inf"},
+      {"ceil", unary<"ceil", parts<ceil_of>>, "y = ceil(x)  rounds towards +Inf"},
+      {"round", unary<"round", parts<round_half_away>>,
+       "y = round(x)  rounds to the nearest integer, halves away from zero"},
+      {"fix", unary<"fix", parts<fix_of>>, "y = fix(x)  rounds towards zero"},
+      {"mod", real_binary<"mod", remainder_of<floor_of, true>>,
+       "r = mod(x, y)  x - floor(x./y).*y, the sign of y; mod(x, 0) is x"},
+      {"rem", real_binary<"rem", remainder_of<fix_of, false>>,
+       "r = rem(x, y)  x - fix(x./y).*y, the sign of x; rem(x, 0) is x"},
+      {"sign", unary<"sign", signum>, "s = sign(x)  -1, 0 or 1 (z./abs(z) for complex z)"},
       {"hypot", hypot_fn, "h = hypot(a, b)  sqrt(a.^2 + b.^2) without overflow"},
-      {"power", power_fn, "z = power(x, y)  x .^ y"},
       {"tan", circular<Tan>, "y = tan(x)  tangent of each element (radians); complex-aware"},
       {"atan", circular<Atan>, "y = atan(x)  arctangent of each element, in (-pi/2, pi/2)"},
       {"asin", circular<Asin>, "y = asin(x)  arcsine of each element; complex outside [-1, 1]"},
       {"acos", circular<Acos>, "y = acos(x)  arccosine of each element; complex outside [-1, 1]"},
-      {"atan2", atan2_fn, "a = atan2(y, x)  the angle of the point (x, y), in (-pi, pi]"},
-      {"angle", angle_fn, "a = angle(z)  argument of each element, in radians"},
-      {"conj", conj_fn, "c = conj(z)  complex conjugate"},
-      {"ndims", ndims, "n = ndims(x)  number of dimensions (2)"},
-      {"isreal", isreal, "tf = isreal(x)  1 when x has no imaginary part"},
-      {"isscalar", isscalar, "tf = isscalar(x)  1 when x is 1-by-1"},
-      {"isvector", isvector, "tf = isvector(x)  1 when x is 1-by-n or n-by-1 with n >= 1"},
+      {"atan2", real_binary<"atan2", atan2_of>,
+       "a = atan2(y, x)  the angle of the point (x, y), in (-pi, pi]"},
+      {"angle", unary<"angle", angle_of>, "a = angle(z)  argument of each element, in radians"},
+      {"conj", unary<"conj", conj_of>, "c = conj(z)  complex conjugate"},
       {"nnz", nnz, "n = nnz(x)  number of elements that are not zero"},
       {"find", find,
        "k = find(x), find(x, n)  linear indices of the elements that are not zero\n"
        "[i, j, v] = find(x)  their rows, columns and values"},
-      {"any", any_all<false>, "tf = any(x), any(x, dim)  1 where any element is not zero"},
-      {"all", any_all<true>, "tf = all(x), all(x, dim)  1 where every element is not zero"},
       {"eye", eye, "I = eye(n), eye(m, n), eye([m n])  identity matrix"},
       {"rand", random<false>,
        "r = rand(n), rand(m, n), rand([m n])  uniform numbers in (0, 1): the 32-bit Mersenne\n"
@@ -1457,8 +1373,6 @@ void add_number_builtins(Host& host) {
        "y = reshape(x, m, n), reshape(x, [m n])  the elements of x in a new shape; one of m, n\n"
        "may be [] and is then worked out"},
       {"cat", cat, "y = cat(dim, a, b, ...)  joins along dimension dim (1: [a; b], 2: [a, b])"},
-      {"horzcat", horzcat_fn, "y = horzcat(a, b, ...)  [a, b, ...]"},
-      {"vertcat", vertcat_fn, "y = vertcat(a, b, ...)  [a; b; ...]"},
       {"inv", inv, "y = inv(A)  inverse of a square matrix (Inf and a warning when singular)"},
       {"det", det, "d = det(A)  determinant of a square matrix (by LU factorisation)"},
       {"rank", rank, "r = rank(A), rank(A, tol)  number of singular values above the tolerance"},

@@ -1,19 +1,35 @@
 % fe_check against values worked out here from fe_strain, bridge_strain and bridge_signal
-% themselves. fe_strain is a built-in of psens, so this runs in psens only; without the solver
-% (ccx) it says SKIPPED and checks nothing. Ends with an error on a failure.
+% themselves. fe_strain is a built-in of psens: in GNU Octave only the refusals are checked
+% (fe_check says what it lacks); without the solver (ccx) psens says SKIPPED and checks nothing.
+% Ends with an error on a failure.
 failures = {};
 checked = 0;
-try
-  r = fe_check (3, [15 1 5 1000 20 100 100 27]);
-catch err
-  if ~ strcmp (strrep (err.message, 'calculix-ccx', ''), err.message)
-    fprintf ('SKIPPED: %s\n', err.message);
-    return
+good = [15 1 5 1000 20 100 10 27];
+if ~ exist ('fe_strain')
+  designs = cell (0, 2);
+  message = '';
+  try
+    fe_check (1, good);
+  catch err
+    message = err.message;
   end
-  rethrow (err);
+  checked = checked + 1;
+  if ~ strcmp (message, 'fe_check: needs fe_strain, the finite-element built-in of psens, which this host lacks')
+    failures{end + 1} = sprintf ('without fe_strain: got "%s"', message);
+  end
+else
+  try
+    r = fe_check (3, [15 1 5 1000 20 100 100 27]);
+  catch err
+    if ~ strcmp (strrep (err.message, 'calculix-ccx', ''), err.message)
+      fprintf ('SKIPPED: %s\n', err.message);
+      return
+    end
+    rethrow (err);
+  end
+  designs = {3, [15 1 5 1000 20 100 100 27]; 1, [30 1 5 1000 20 100 200 27]};
 end
 
-designs = {3, [15 1 5 1000 20 100 100 27]; 1, [30 1 5 1000 20 100 200 27]};
 for t = 1:size (designs, 1)
   choice = designs{t, 1};
   in = designs{t, 2};
@@ -47,7 +63,7 @@ for t = 1:size (designs, 1)
   pct = @(m, f) 100 * (m - f) / f;
 
   % The solver runs twice here, and its threads do not always sum in the same order: between
-  % runs of one deck its results have moved by about 1e-5. What comes from it must agree to
+  % runs of one deck its results have moved by up to 2e-5. What comes from it must agree to
   % 1e-4 (relative), the errors to 0.01 (per cent, absolute); a wrong sample, weight or solution
   % kind moves them by more than ten times that.
   expected = {
@@ -79,7 +95,6 @@ for t = 1:size (designs, 1)
 end
 
 % Refused before the solver runs, named fe_check.
-good = [15 1 5 1000 20 100 10 27];
 bad = {
   {0, good}, 'fe_check: choice must be 1, 2, 3 or 4'
   {1, good(1:7)}, 'fe_check: in must hold 8 finite real values [P n w a h Rs Le T]'
