@@ -1,13 +1,38 @@
 #include "host/core/value.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "host/core/host.hpp"
+#include "runtime/error.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens::host {
 
-CellArray::CellArray(std::size_t rows, std::size_t cols) : m(rows), n(cols), items(rows * cols) {}
+namespace {
+
+// The element count of a cell of that size, or the out-of-memory error: the storage is asked for
+// without the throwing allocator first (which the sanitizer build treats as fatal when it fails),
+// against the memory ceiling when the host set one.
+std::size_t cell_count(std::size_t rows, std::size_t cols) {
+  std::size_t count, bytes;
+  if (__builtin_mul_overflow(rows, cols, &count) ||
+      __builtin_mul_overflow(count, sizeof(Value), &bytes))
+    fail(kOutOfMemory);
+  if (count < (std::size_t{1} << 16)) return count;
+  if (const std::size_t ceiling = allocation_ceiling(); ceiling != 0 && bytes > ceiling)
+    fail(kOutOfMemory);
+  void* room = ::operator new(bytes, std::nothrow);
+  if (room == nullptr) fail(kOutOfMemory);
+  ::operator delete(room);
+  return count;
+}
+
+}  // namespace
+
+CellArray::CellArray(std::size_t rows, std::size_t cols)
+    : m(rows), n(cols), items(cell_count(rows, cols)) {}
 
 std::ptrdiff_t StructArray::field(const std::string& name) const {
   auto it = std::find(fields.begin(), fields.end(), name);
