@@ -1,13 +1,36 @@
 #include "host/core/value.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "host/core/host.hpp"
+#include "runtime/error.hpp"
+#include "runtime/hooks.hpp"
 
 namespace psens::host {
 
-CellArray::CellArray(std::size_t rows, std::size_t cols) : m(rows), n(cols), items(rows * cols) {}
+namespace {
+
+// The cells of a rows-by-cols array, or the out-of-memory error when they would not fit under
+// the allocation ceiling (or, with none, in the machine's memory): a throwing allocation of a
+// size no machine holds ends the program under the sanitizer instead of throwing.
+std::size_t cell_count(std::size_t rows, std::size_t cols) {
+  static const std::size_t memory = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) *
+                                    static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t ceiling = allocation_ceiling() != 0 ? allocation_ceiling() : memory;
+  std::size_t count, bytes;
+  if (__builtin_mul_overflow(rows, cols, &count) ||
+      __builtin_mul_overflow(count, sizeof(Value), &bytes) || bytes > ceiling)
+    fail(kOutOfMemory);
+  return count;
+}
+
+}  // namespace
+
+CellArray::CellArray(std::size_t rows, std::size_t cols)
+    : m(rows), n(cols), items(cell_count(rows, cols)) {}
 
 std::ptrdiff_t StructArray::field(const std::string& name) const {
   auto it = std::find(fields.begin(), fields.end(), name);
