@@ -45,6 +45,11 @@ inline mxArray* create_double(std::size_t m, std::size_t n, const double* pr, co
   if (m == 1 && n == 1 && pi == nullptr) return mxCreateDoubleScalar(*pr);
   mxArray* a = mxCreateDoubleMatrix(m, n, pi != nullptr ? mxCOMPLEX : mxREAL);
   if (a == nullptr) return nullptr;
+  if (m == 1 && n == 1) {  // a complex scalar: two stores rather than two copies of one size
+    *mxGetPr(a) = *pr;
+    *mxGetPi(a) = *pi;
+    return a;
+  }
   const std::size_t bytes = m * n * sizeof(double);
   if (bytes != 0) {
     std::memcpy(mxGetPr(a), pr, bytes);

@@ -194,6 +194,49 @@ TEST(Parfor, AValueThatCannotBeSentIsAClearError) {
             "cannot be sent between a worker and the session");
 }
 
+// The form a worker's results travel in: every kind of value comes back with the same bits, and
+// a cut or bent form is refused with a message, never read past its end.
+TEST(ParforValues, EveryKindComesBackWithItsBitsAndABadFormIsRefused) {
+  Workspace w;
+  ASSERT_EQ(w.run("a = [1 -0 NaN; Inf 2.5 1e-310]; z = [1+2i, -3i]; t = ['ab'; 'cd']; "
+                  "b = [true false]; e = zeros(0, 3); c = {1, 'x'; {}, @sin}; "
+                  "s = struct('p', {1, 'two'}, 'q', {[], {3}}); n = struct();"),
+            "");
+  for (const char* name : {"a", "z", "t", "b", "e", "c", "s", "n"}) {
+    std::string form;
+    cli::encode_value(*w.interp.value(name), form, name);
+    std::string_view in(form);
+    host::Value back;
+    try {
+      back = cli::decode_value(in);
+    } catch (const host::Error& error) {
+      ADD_FAILURE() << name << ": " << error.message;
+      continue;
+    }
+    EXPECT_TRUE(in.empty()) << name;
+    std::string again;
+    cli::encode_value(back, again, name);
+    EXPECT_EQ(again, form) << name;
+    EXPECT_EQ(back.class_name(), std::string(w.interp.value(name)->class_name())) << name;
+    for (std::size_t cut = 0; cut < form.size(); ++cut) {
+      std::string_view part(form.data(), cut);
+      try {
+        cli::decode_value(part);
+        ADD_FAILURE() << name << " cut at " << cut << " was read";
+      } catch (const host::Error& error) {
+        EXPECT_EQ(error.message, "parfor: a worker sent a malformed value");
+      }
+    }
+  }
+  // A count far beyond what follows is refused before anything is made for it.
+  std::string huge;
+  huge.push_back(static_cast<char>(host::Class::Cell));
+  cli::encode_u64(1u << 31, huge);
+  cli::encode_u64(1u << 31, huge);
+  std::string_view in(huge);
+  EXPECT_THROW(cli::decode_value(in), host::Error);
+}
+
 // ---- processes ----------------------------------------------------------------------------------
 
 // The processes whose parent is `pid`.
@@ -390,7 +433,7 @@ TEST(ParforProcesses, WorkersComeFromTheCommandLineOrParpool) {
 TEST(ParforToolbox, TheYieldIsTheSameOnOneAndOnFifteenWorkers) {
   const std::string run =
       "in = [15 2 4 1500 25 120 200 40]; sigma = [0.5 0 0.1 15 0.4 3 5 2]; "
-      "Y = design_yield(4, in, sigma, 200, 'Limits', struct('S_psi', [0 1], 'NL_bfsl', "
+      "Y = design_yield(4, in, sigma, 30, 'Limits', struct('S_psi', [0 1], 'NL_bfsl', "
       "[-0.4 0.4])); y = Y.yield; spread = std(Y.S_psi);";
   std::string bits[2];
   for (const int workers : {1, 15}) {

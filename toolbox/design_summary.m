@@ -117,28 +117,12 @@ function [s, model] = design_summary (choice, in, varargin)
 end
 
 function opt = summary_options (args)
-  opt = struct ('Vs', 5, 'Bandwidth', 1000);
-  if mod (numel (args), 2) ~= 0
-    error ('design_summary: options come as name-value pairs');
-  end
-  for k = 1:2:numel (args)
-    name = args{k};
-    value = args{k + 1};
-    if ~ ischar (name)
-      error ('design_summary: an option name must be text');
-    end
-    switch lower (name)
-      case 'vs'
-        field = 'Vs';
-      case 'bandwidth'
-        field = 'Bandwidth';
-      otherwise
-        error ('design_summary: unknown option ''%s'' (Vs, Bandwidth)', name);
-    end
+  opt = option_pairs ('design_summary', args, struct ('Vs', 5, 'Bandwidth', 1000));
+  for field = {'Vs', 'Bandwidth'}
+    value = opt.(field{1});
     if ~ isnumeric (value) || ~ isscalar (value) || ~ isreal (value) || ~ (value > 0) || isinf (value)
-      error ('design_summary: option %s must be a positive finite number', field);
+      error ('design_summary: option %s must be a positive finite number', field{1});
     end
-    opt.(field) = value;
   end
 end
 

@@ -66,31 +66,14 @@ function Y = design_yield (choice, in, sigma, n, varargin)
 end
 
 function [seed, limits] = yield_options (args, known)
-  seed = 1;
-  limits = struct ();
-  if mod (numel (args), 2) ~= 0
-    error ('design_yield: options come as name-value pairs');
+  opt = option_pairs ('design_yield', args, struct ('Seed', 1, 'Limits', struct ()));
+  seed = opt.Seed;
+  if ~ isnumeric (seed) || ~ isscalar (seed) || seed < 0 || seed ~= fix (seed)
+    error ('design_yield: Seed must be a non-negative whole number');
   end
-  for k = 1:2:numel (args)
-    name = args{k};
-    value = args{k + 1};
-    if ~ ischar (name)
-      error ('design_yield: an option name must be text');
-    end
-    switch lower (name)
-      case 'seed'
-        if ~ isnumeric (value) || ~ isscalar (value) || value < 0 || value ~= fix (value)
-          error ('design_yield: Seed must be a non-negative whole number');
-        end
-        seed = value;
-      case 'limits'
-        if ~ isstruct (value)
-          error ('design_yield: Limits must be a struct of [min max] per field');
-        end
-        limits = value;
-      otherwise
-        error ('design_yield: unknown option ''%s'' (Seed, Limits)', name);
-    end
+  limits = opt.Limits;
+  if ~ isstruct (limits)
+    error ('design_yield: Limits must be a struct of [min max] per field');
   end
   names = fieldnames (limits);
   for f = 1:numel (names)

@@ -631,20 +631,33 @@ Args cmd_eval(Interpreter& in, int, Args& args) {
   return {};
 }
 
+// exist(name), exist(name, type): 1 a variable, 2 a file (NAME.m on the path, or any file), 3 a
+// plug-in (Octave's MEX file), 5 a built-in, 7 a folder; type keeps to 'var', 'builtin', 'file'
+// (files, plug-ins and folders) or 'dir'.
 Args cmd_exist(Interpreter& in, int, Args& args) {
   if (args.empty()) fail("exist: Not enough input arguments.");
+  if (args.size() > 2) fail("Invalid call to exist");
   const std::string name = text_arg("exist", args[0]);
+  const std::string type = args.size() > 1 ? text_arg("exist", args[1]) : "";
+  if (!type.empty() && type != "var" && type != "builtin" && type != "file" && type != "dir")
+    fail("exist: unrecognized type argument \"" + type + "\"");
+  auto wants = [&](const char* t) { return type.empty() || type == t; };
+  auto plugin = [&] {
+    for (const host::FunctionInfo& f : in.host().functions())
+      if (f.name == name) return f.group <= host::Group::Studies || f.group == host::Group::Plugin;
+    return false;
+  };
   double code = 0;
   std::error_code ec;
-  if (in.is_variable(name))
+  if (wants("var") && in.is_variable(name))
     code = 1;
-  else if (in.user_function_file(name))
+  else if (wants("file") && in.user_function_file(name))
     code = 2;
-  else if (in.host().is_function(name))
-    code = 5;
-  else if (std::filesystem::is_directory(name, ec))
+  else if ((wants("file") || wants("builtin")) && in.host().is_function(name))
+    code = plugin() ? (wants("file") ? 3 : 0) : (wants("builtin") ? 5 : 0);
+  if (code == 0 && (wants("file") || wants("dir")) && std::filesystem::is_directory(name, ec))
     code = 7;
-  else if (std::filesystem::exists(name, ec))
+  else if (code == 0 && wants("file") && std::filesystem::exists(name, ec))
     code = 2;
   return {Value(Matrix::scalar(code))};
 }
@@ -770,8 +783,9 @@ f is a function handle, an anonymous function or a function's name.)",
      "args = argv()  the arguments after the script's name (psens FILE.m ARG...)"},
     {"eval", cmd_eval, "eval(text), eval(try, catch)  runs the statements of a text"},
     {"exist", cmd_exist,
-     "c = exist(name)  1 a variable, 2 a file or NAME.m, 5 a built-in or plug-in, 7 a folder, 0 "
-     "none"},
+     "c = exist(name)  1 a variable, 2 a file or NAME.m, 3 a plug-in, 5 a built-in, 7 a folder, "
+     "0 none\n"
+     "c = exist(name, type)  the same for one type: 'var', 'builtin', 'file' or 'dir'"},
     {"isglobal", cmd_isglobal, "tf = isglobal(name)  whether NAME is declared global here"},
     {"parfor", cmd_parfor,
      R"(parfor k = range ... end, parfor (k = range, n) ... end  a for loop whose iterations run
@@ -1044,6 +1058,7 @@ void Interpreter::run(const Block& program) {
     found_.clear();
     files_.clear();
     resolved_.clear();
+    private_found_.clear();
     char here;
     stack_top_ = &here;
     stack_room_ = stack_room();  // reads the process's memory map: once per entry, not per call
@@ -1129,10 +1144,17 @@ void Interpreter::run_script(const std::string& path) {
   }
   if (depth_ >= kMaxRecursion) fail("max_recursion_depth exceeded");
   ++depth_;
+  // The script's own folder is where its private functions are found.
   struct Leave {
     int& depth;
-    ~Leave() { --depth; }
-  } leave{depth_};
+    const CodeFile*& running;
+    const CodeFile* caller;
+    ~Leave() {
+      --depth;
+      running = caller;
+    }
+  } leave{depth_, context_.file, context_.file};
+  context_.file = file.get();
   exec_block(file->program);
 }
 
@@ -1947,6 +1969,25 @@ std::vector<Subscript> Interpreter::subscripts(const Value& value, const std::ve
 // ---- calls
 // ---------------------------------------------------------------------------------------
 
+// DIR/private/NAME.m, seen by the code of DIR (the running file's folder, or the folder of the
+// script psens runs) and by the other files of DIR/private.
+std::optional<std::string> Interpreter::private_function_file(const std::string& name) {
+  auto& known = private_found_[context_.file];
+  if (auto it = known.find(name); it != known.end()) return it->second;
+  std::optional<std::string> found;
+  const std::filesystem::path code = context_.file != nullptr ? context_.file->path : script_;
+  if (!code.empty()) {
+    const std::filesystem::path dir = code.parent_path();
+    const std::filesystem::path own = dir.filename() == "private" ? dir : dir / "private";
+    std::error_code ec;
+    const std::filesystem::path file = own / (name + ".m");
+    if (name.find('/') == std::string::npos && std::filesystem::is_regular_file(file, ec))
+      found = std::filesystem::absolute(file, ec).lexically_normal().string();
+  }
+  known.emplace(name, found);
+  return found;
+}
+
 Interpreter::Resolved Interpreter::resolve(const std::string& name) {
   if (context_.file != nullptr)
     if (auto f = context_.file->local(name)) {
@@ -1955,6 +1996,14 @@ Interpreter::Resolved Interpreter::resolve(const std::string& name) {
       r.function = std::move(f);
       for (const auto& [path, file] : files_)
         if (file.get() == context_.file) r.file = file;
+      return r;
+    }
+  if (context_.file != nullptr || !script_.empty())
+    if (const auto path = private_function_file(name)) {
+      Resolved r;
+      r.kind = Resolved::User;
+      r.file = load_file(*path);
+      if (!r.file->is_script()) r.function = r.file->functions[0];
       return r;
     }
   // What a name reaches outside a file's own functions changes only with the path, a new

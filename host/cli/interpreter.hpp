@@ -102,6 +102,8 @@ class Interpreter {
   std::shared_ptr<const CodeFile> load_file(const std::string& path);
   // Runs a script file in the current workspace.
   void run_script(const std::string& path);
+  // The script file that psens runs as its program (its folder's private functions are seen).
+  void set_script(std::string path) { script_ = std::move(path); }
   // The user function NAME.m that the path holds, if any (before plug-ins as Octave orders it).
   std::optional<std::string> user_function_file(const std::string& name);
 
@@ -233,6 +235,7 @@ class Interpreter {
   std::vector<Value> call_anonymous(const Value& handle, int nargout, std::span<const Value> args);
   Resolved resolve(const std::string& name);
   Resolved resolve_outside(const std::string& name);
+  std::optional<std::string> private_function_file(const std::string& name);
   [[noreturn]] static void undefined(const std::string& name, int line, int col);
 
   void show(const std::string& name, const Value& value);
@@ -257,6 +260,10 @@ class Interpreter {
   std::map<std::string, std::shared_ptr<const FunctionDef>> command_line_functions_;
   std::unordered_map<std::string, std::optional<std::string>> found_;  // name -> NAME.m
   std::unordered_map<std::string, Resolved> resolved_;
+  // name -> DIR/private/NAME.m, by the file whose code asks (null: the script psens runs).
+  std::unordered_map<const CodeFile*, std::unordered_map<std::string, std::optional<std::string>>>
+      private_found_;
+  std::string script_;
   Format format_ = Format::Short;
   int line_ = 0;
   volatile std::sig_atomic_t* interrupt_ = nullptr;

@@ -5,6 +5,7 @@
 #include "host/cli/lang_builtins.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -105,8 +106,10 @@ void reduce(Host&, int, Value out[], int nrhs, const Value* const in[]) {
     bool v = All;
     for (std::size_t k = 0; k < along; ++k) {
       const std::size_t at = dim == 1 ? l * x.rows() + k : k * x.rows() + l;
-      const bool t = x.real(at) != 0 || x.imag(at) != 0;
-      v = All ? v && t : v || t;
+      // As Octave counts them: NaN is nonzero for all and no hit for any.
+      const bool nonzero = x.real(at) != 0 || x.imag(at) != 0;
+      const bool nan = std::isnan(x.real(at)) || std::isnan(x.imag(at));
+      v = All ? v && nonzero : v || (nonzero && !nan);
     }
     r.re()[l] = v;
   }
@@ -261,11 +264,19 @@ void b_deal(Host&, int nlhs, Value out[], int nrhs, const Value* const in[]) {
   for (int k = 0; k < n; ++k) out[k] = *in[nrhs == 1 ? 0 : k];
 }
 
+// strcmp and strcmpi: texts of one shape and the same characters (strcmpi: of either case).
+template <bool IgnoreCase>
 void b_strcmp(Host&, int, Value out[], int nrhs, const Value* const in[]) {
-  arity("strcmp", nrhs, 2, 2);
-  auto same = [](const Value& a, const Value& b) {
+  arity(IgnoreCase ? "strcmpi" : "strcmp", nrhs, 2, 2);
+  auto folded = [](const Value& v) {
+    std::string t = text_of(v.matrix());
+    if (IgnoreCase)
+      for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  auto same = [&](const Value& a, const Value& b) {
     return a.is_char() && b.is_char() && a.rows() == b.rows() && a.cols() == b.cols() &&
-           text_of(a.matrix()) == text_of(b.matrix());
+           folded(a) == folded(b);
   };
   const Value &a = *in[0], &b = *in[1];
   if (a.is_cell() || b.is_cell()) {
@@ -399,8 +410,9 @@ constexpr Entry kEntries[] = {
     {"num2cell", b_num2cell, "c = num2cell(x)  each element of x in a cell of its own"},
     {"deal", b_deal,
      "[a, b, ...] = deal(x) or deal(x1, x2, ...)  copies the inputs to the outputs"},
-    {"strcmp", b_strcmp,
+    {"strcmp", b_strcmp<false>,
      "tf = strcmp(a, b)  whether two texts are equal (element-wise over a cell)"},
+    {"strcmpi", b_strcmp<true>, "tf = strcmpi(a, b)  strcmp ignoring the case of letters"},
     {"size", b_size,
      "d = size(x)  [rows, columns] of x\n"
      "n = size(x, dim)  the extent along dimension dim (1 rows, 2 columns)\n"

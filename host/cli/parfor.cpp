@@ -35,6 +35,10 @@ using host::fail;
 
 namespace {
 
+// Chunks shrink as the loop nears its end (so that the workers finish together) and are never
+// longer than this (so that one slow iteration holds back few results).
+constexpr std::size_t kLargestChunk = 64;
+
 constexpr const char* kGraphicsRefused =
     "graphics cannot run inside parfor (a worker's figures are never shown)";
 
@@ -512,18 +516,20 @@ void Interpreter::parfor_on_workers(const Stmt& s, const ParforPlan& plan, const
   HeldSignals held;
   std::size_t scheduled = 0, applied = 0, limit = loop.count;
   std::map<std::size_t, std::string> ready;
-  // Chunks shrink as the loop nears its end, so that the workers finish together.
+  // At most this many iterations run ahead of the first one not applied yet: the results that
+  // wait for it to come stay few, however long the loop.
+  const std::size_t window = count * kLargestChunk * 4;
   auto give_chunk = [&](Worker& w) {
-    if (scheduled >= limit) return;
+    if (scheduled >= limit || scheduled >= applied + window) return;
     const std::size_t left = limit - scheduled;
-    const std::size_t size = std::max<std::size_t>(1, left / (2 * count));
+    const std::size_t size = std::clamp<std::size_t>(left / (2 * count), 1, kLargestChunk);
     std::string task;
     encode_u64(scheduled, task);
     encode_u64(size, task);
     w.next = scheduled;
     w.end = scheduled + size;
     scheduled += size;
-    if (!send_frame(w.tasks, task)) w.end = w.next;  // it died: its pipe's end tells
+    send_frame(w.tasks, task);  // a worker that died fails this chunk: its pipe's end tells
   };
   auto failed = [&](std::size_t j, const std::string& message) {
     std::string frame;
@@ -549,6 +555,8 @@ void Interpreter::parfor_on_workers(const Stmt& s, const ParforPlan& plan, const
       parfor_apply(plan, frame);
     }
     if (applied >= limit) break;
+    for (Worker& w : pool.workers)
+      if (w.alive && w.next >= w.end) give_chunk(w);
     if (interrupt_ != nullptr && *interrupt_ != 0) {
       pool.stop_all();
       check_interrupt();

@@ -122,6 +122,7 @@ int Session::run_file(const std::string& path) {
   }
   std::ostringstream text;
   text << file.rdbuf();
+  interp_.set_script(std::filesystem::absolute(path, ec).string());
   const bool ok = run_text(text.str(), path);
   return finish(end_status(ok));
 }

@@ -130,7 +130,8 @@ Value decode_value(std::string_view& in) {
       s.n = decode_count(in, 0);
       const std::size_t fields = decode_count(in, sizeof(std::uint64_t));
       for (std::size_t f = 0; f < fields; ++f) s.fields.push_back(decode_text(in));
-      if (s.m != 0 && s.n > in.size() / s.m) malformed();
+      // Each value takes a byte at least; elements without fields take none.
+      if (fields != 0 && s.m != 0 && s.n > in.size() / s.m) malformed();
       if (fields != 0 && s.m * s.n > in.size() / fields) malformed();
       s.values.resize(s.m * s.n * fields);
       for (Value& item : s.values) item = decode_value(in);

@@ -1,8 +1,7 @@
 #include "host/core/value.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "host/core/host.hpp"
@@ -13,17 +12,20 @@ namespace psens::host {
 
 namespace {
 
-// The cells of a rows-by-cols array, or the out-of-memory error when they would not fit under
-// the allocation ceiling (or, with none, in the machine's memory): a throwing allocation of a
-// size no machine holds ends the program under the sanitizer instead of throwing.
+// The element count of a cell of that size, or the out-of-memory error: the storage is asked for
+// without the throwing allocator first (which the sanitizer build treats as fatal when it fails),
+// against the memory ceiling when the host set one.
 std::size_t cell_count(std::size_t rows, std::size_t cols) {
-  static const std::size_t memory = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) *
-                                    static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t ceiling = allocation_ceiling() != 0 ? allocation_ceiling() : memory;
   std::size_t count, bytes;
   if (__builtin_mul_overflow(rows, cols, &count) ||
-      __builtin_mul_overflow(count, sizeof(Value), &bytes) || bytes > ceiling)
+      __builtin_mul_overflow(count, sizeof(Value), &bytes))
     fail(kOutOfMemory);
+  if (count < (std::size_t{1} << 16)) return count;
+  if (const std::size_t ceiling = allocation_ceiling(); ceiling != 0 && bytes > ceiling)
+    fail(kOutOfMemory);
+  void* room = ::operator new(bytes, std::nothrow);
+  if (room == nullptr) fail(kOutOfMemory);
+  ::operator delete(room);
   return count;
 }
 

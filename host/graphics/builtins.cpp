@@ -158,6 +158,13 @@ class AxesArg {
     return place_ ? graphics::figures(host_).all.at(place_->figure).edit(place_->index)
                   : current_axes(host_);
   }
+  // Makes the named axes current, as a plot into them does in Octave.
+  void select() {
+    if (!place_) return;
+    graphics::Figures& all = graphics::figures(host_);
+    all.current = place_->figure;
+    all.all.at(place_->figure).select(place_->index);
+  }
 
  private:
   Host& host_;
@@ -260,6 +267,7 @@ void line_plot(const char* name, Host& host, int nlhs, int nrhs, const Matrix* c
     for (std::size_t s = first; s < series.size(); ++s) series[s].spec = spec;
   }
   for (Series& one : series) one.style = graphics::parse_line_spec(one.spec, 0, name);
+  target.select();
   graphics::Axes& a = target.edit();
   // With hold on, new lines go on in the colour order after those already drawn.
   const std::size_t before = a.hold() ? a.series().size() : 0;

@@ -313,27 +313,6 @@ void fgetl(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[
   if (nlhs > 1) out[1] = Matrix::scalar(static_cast<double>(line.size()));
 }
 
-// exist(name): 5 for a built-in function, 3 for a plug-in, 2 for a file, 7 for a directory, else
-// 0. (Variables are the command line's own and are answered there.)
-void exist(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("exist", nrhs, 1, 2, nlhs, 1);
-  const std::string name = text("exist", *in[0], "NAME");
-  std::string type = nrhs > 1 ? text("exist", *in[1], "TYPE") : "";
-  double code = 0;
-  std::error_code ec;
-  const bool want_any = type.empty();
-  if ((want_any || type == "builtin") && host.is_function(name)) {
-    code = 5;
-    for (const FunctionInfo& f : host.functions())
-      if (f.name == name && (f.group <= Group::Studies || f.group == Group::Plugin)) code = 3;
-  } else if ((want_any || type == "dir") && std::filesystem::is_directory(name, ec)) {
-    code = 7;
-  } else if ((want_any || type == "file") && std::filesystem::exists(name, ec)) {
-    code = 2;
-  }
-  out[0] = Matrix::scalar(code);
-}
-
 }  // namespace
 
 std::FILE* open_file(Host& host, double fid) {
@@ -361,9 +340,6 @@ void add_file_builtins(Host& host) {
        "[fid, msg] = fopen(name, mode)  opens a file ('r', 'w', 'a', ...); fid -1 when it cannot"},
       {"fclose", fclose_fn, "fclose(fid), fclose('all')  closes files opened by fopen"},
       {"fgetl", fgetl, "line = fgetl(fid)  the next line without its newline; -1 at the end"},
-      {"exist", exist,
-       "c = exist(name)  5 built-in function, 3 plug-in, 2 file, 7 directory, 0 none\n"
-       "(1 for a variable of the command line)"},
   };
   add_builtins(host, Group::Files, entries);
 }

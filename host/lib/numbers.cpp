@@ -519,28 +519,15 @@ void hypot_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
   out[0] = binary("hypot", x, y, [](double a, double b) { return std::hypot(a, b); });
 }
 
-void power_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity("power", nrhs, 2, 2, nlhs, 1);
-  require_numeric("power", *in[0]);
-  require_numeric("power", *in[1]);
-  out[0] = power(*in[0], *in[1]);
-}
-
 // ---- tests of a value ---------------------------------------------------------------------------
 
 Matrix truth(bool b) { return Matrix::scalar(b ? 1.0 : 0.0); }
 
-void ndims(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
-  arity("ndims", nrhs, 1, 1, nlhs, 1);
-  out[0] = Matrix::scalar(2);
-}
-
-bool real_test(const Matrix& x) { return !x.is_complex(); }
 bool complex_test(const Matrix& x) { return x.is_complex(); }
 bool scalar_test(const Matrix& x) { return x.is_scalar(); }
 bool vector_test(const Matrix& x) { return (x.rows() == 1 || x.cols() == 1) && x.numel() >= 1; }
 
-// isreal, isscalar, isvector: one truth about the whole value.
+// iscomplex, isscalar, isvector: one truth about the whole value.
 template <Name F, bool (*Test)(const Matrix&)>
 void test_of(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   arity(F.text, nrhs, 1, 1, nlhs, 1);
@@ -584,24 +571,6 @@ void find(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
     out[2] = row ? from(1, values.size(), values, x.is_complex())
                  : from(values.size(), 1, values, x.is_complex());
   }
-}
-
-template <bool All>
-void any_all(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  const char* name = All ? "all" : "any";
-  arity(name, nrhs, 1, 2, nlhs, 1);
-  const Matrix& x = *in[0];
-  // A vector is reduced whole, whatever its orientation.
-  const int dim = nrhs > 1                         ? dim_arg(name, *in[1])
-                  : x.is_vector() && x.numel() > 0 ? (x.rows() == 1 ? 2 : 1)
-                                                   : 1;
-  Matrix r = reduce(x, dim, true, [](const Slice& v) -> cplx {
-    for (cplx z : v)
-      if ((z != cplx(0.0) && !is_nan(z)) != All) return All ? 0.0 : 1.0;
-    return All ? 1.0 : 0.0;
-  });
-  if (nrhs == 1 && x.rows() == 0 && x.cols() == 0) r = Matrix::scalar(All ? 1.0 : 0.0);
-  out[0] = std::move(r);
 }
 
 // ---- shapes -------------------------------------------------------------------------------------
@@ -1329,8 +1298,6 @@ void add_number_builtins(Host& host) {
        "tf = isinf(x)  true where an element is Inf or -Inf"},
       {"isfinite", logical_answer<"isfinite", unary<"isfinite", finite_test>>,
        "tf = isfinite(x)  true where an element is neither Inf nor NaN"},
-      {"isreal", logical_answer<"isreal", test_of<"isreal", real_test>>,
-       "tf = isreal(x)  true when x has no imaginary part"},
       {"iscomplex", logical_answer<"iscomplex", test_of<"iscomplex", complex_test>>,
        "tf = iscomplex(x)  true when x holds complex numbers"},
       {"isscalar", logical_answer<"isscalar", test_of<"isscalar", scalar_test>>,
@@ -1379,7 +1346,6 @@ void add_number_builtins(Host& host) {
        "r = rem(x, y)  x - fix(x./y).*y, the sign of x; rem(x, 0) is x"},
       {"sign", unary<"sign", signum>, "s = sign(x)  -1, 0 or 1 (z./abs(z) for complex z)"},
       {"hypot", hypot_fn, "h = hypot(a, b)  sqrt(a.^2 + b.^2) without overflow"},
-      {"power", power_fn, "z = power(x, y)  x .^ y"},
       {"tan", circular<Tan>, "y = tan(x)  tangent of each element (radians); complex-aware"},
       {"atan", circular<Atan>, "y = atan(x)  arctangent of each element, in (-pi/2, pi/2)"},
       {"asin", circular<Asin>, "y = asin(x)  arcsine of each element; complex outside [-1, 1]"},
@@ -1388,13 +1354,10 @@ void add_number_builtins(Host& host) {
        "a = atan2(y, x)  the angle of the point (x, y), in (-pi, pi]"},
       {"angle", unary<"angle", angle_of>, "a = angle(z)  argument of each element, in radians"},
       {"conj", unary<"conj", conj_of>, "c = conj(z)  complex conjugate"},
-      {"ndims", ndims, "n = ndims(x)  number of dimensions (2)"},
       {"nnz", nnz, "n = nnz(x)  number of elements that are not zero"},
       {"find", find,
        "k = find(x), find(x, n)  linear indices of the elements that are not zero\n"
        "[i, j, v] = find(x)  their rows, columns and values"},
-      {"any", any_all<false>, "tf = any(x), any(x, dim)  1 where any element is not zero"},
-      {"all", any_all<true>, "tf = all(x), all(x, dim)  1 where every element is not zero"},
       {"eye", eye, "I = eye(n), eye(m, n), eye([m n])  identity matrix"},
       {"rand", random<false>,
        "r = rand(n), rand(m, n), rand([m n])  uniform numbers in (0, 1): the 32-bit Mersenne\n"

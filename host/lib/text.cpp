@@ -276,22 +276,6 @@ void strcat(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   out[0] = result.empty() ? Matrix::text("") : char_matrix(result);
 }
 
-template <bool IgnoreCase>
-void compare(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
-  arity(IgnoreCase ? "strcmpi" : "strcmp", nrhs, 2, 2, nlhs, 1);
-  const Matrix &a = *in[0], &b = *in[1];
-  bool same = a.is_text() && b.is_text() && a.rows() == b.rows() && a.cols() == b.cols();
-  for (std::size_t k = 0; same && k < a.numel(); ++k) {
-    char x = char_of(a.real(k)), y = char_of(b.real(k));
-    if (IgnoreCase) {
-      x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
-      y = static_cast<char>(std::tolower(static_cast<unsigned char>(y)));
-    }
-    same = x == y;
-  }
-  out[0] = Matrix::scalar(same ? 1.0 : 0.0);
-}
-
 std::string one_line(const char* name, const Matrix& x, const char* what) {
   if (!x.is_text() && !x.empty()) fail(std::string(name) + ": " + what + " must be a string");
   if (x.rows() > 1) fail(std::string(name) + ": " + what + " must be a single row of text");
@@ -435,8 +419,6 @@ void add_text_builtins(Host& host) {
       {"mat2str", mat2str, "s = mat2str(x), mat2str(x, n)  the text [a b;c d] that gives x again"},
       {"str2double", str2double, "x = str2double(s)  the number s spells; NaN when it is none"},
       {"strcat", strcat, "s = strcat(a, b, ...)  texts joined, trailing blanks of each removed"},
-      {"strcmp", compare<false>, "tf = strcmp(a, b)  1 when a and b are the same text"},
-      {"strcmpi", compare<true>, "tf = strcmpi(a, b)  strcmp ignoring case"},
       {"strrep", strrep, "s = strrep(s, from, to)  every occurrence of from replaced by to"},
       {"strtrim", strtrim, "s = strtrim(s)  leading and trailing blanks removed"},
       {"upper", change_case<true>, "s = upper(s)  letters in upper case"},

@@ -62,6 +62,7 @@ def main():
         with tempfile.TemporaryDirectory() as d:
             folder = str(pathlib.Path(d).resolve())
             for name, body in c["files"]:
+                (pathlib.Path(folder) / name).parent.mkdir(parents=True, exist_ok=True)
                 (pathlib.Path(folder) / name).write_text(body)
             script = f"case_{c['name']}.m"
             (pathlib.Path(folder) / script).write_text(c["script"])

@@ -63,7 +63,7 @@ for t = 1:size (designs, 1)
   pct = @(m, f) 100 * (m - f) / f;
 
   % The solver runs twice here, and its threads do not always sum in the same order: between
-  % runs of one deck its results have moved by about 1e-5. What comes from it must agree to
+  % runs of one deck its results have moved by up to 2e-5. What comes from it must agree to
   % 1e-4 (relative), the errors to 0.01 (per cent, absolute); a wrong sample, weight or solution
   % kind moves them by more than ten times that.
   expected = {
