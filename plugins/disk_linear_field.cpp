@@ -20,9 +20,10 @@ Returns
   eps_t  tangential (hoop) surface strain at r
 
 Against finite elements (fe_strain; clamped plate, diameter 50 h): within 0.5% of the linear
-solution from the centre to the rim; against the geometrically nonlinear one within 5% at the
-centre and the rim while the centre deflection stays below about 0.12 h (the centre strain is
-1.3% high at 0.05 h, 3.7% at 0.1 h, 10% at 0.2 h; the rim strain within 1.5% up to 0.5 h).
+solution from the centre to the rim; against the geometrically nonlinear one within 5% along
+the radius while the centre deflection stays below about 0.05 h (the strain near its zero
+crossing departs first; the centre strain is 1.3% high at 0.05 h, 3.7% at 0.1 h, 10% at 0.2 h;
+the rim strain within 1.5% up to 0.5 h).
 Example: [er, et] = disk_linear_field(1e5, 0.5e-3, 20e-6, 1e-3))";
 }  // namespace
 

@@ -25,8 +25,9 @@ Returns
 With the edge series of the square (as bridge_strain's choice 3 forms them), against finite
 elements (fe_strain; clamped square, side 50 h): eps_x within 0.5% and eps_y within 1% of the
 peak strain from the centre to 0.9 of the half-side in the linear solution; against the
-geometrically nonlinear one within 5% at the centre and the edge while the centre deflection
-stays below about 0.12 h (the centre strain 1.3% high at 0.05 h, 3.7% at 0.1 h, 10% at 0.2 h).)";
+geometrically nonlinear one within 5% along the centre line while the centre deflection stays
+below about 0.05 h (the strain near its zero crossing departs first; the centre strain is 1.3%
+high at 0.05 h, 3.7% at 0.1 h, 10% at 0.2 h).)";
 }  // namespace
 
 PSENS_PLUGIN(kSig, "Strain", kAbout, psens::panel_linear_field)

@@ -234,12 +234,15 @@ TEST(Figures, LogAxesKeepTheDataAndTickTheDecades) {
   }
   // The points a log axis cannot show stay in the data, and Octave's warning says so.
   TempDir dir;
-  const Result out =
-      psens({"-o", "f.json", "-e", "loglog([-1 0 1 10 100], [5 6 0 8 9])"}, "", dir.path);
+  const Result out = psens(
+      {"-o", "f.json", "-e", "loglog([-1 0 1 10 100], [5 6 0 8 9]); hold on; loglog(1:2, 1:2)"}, "",
+      dir.path);
   ASSERT_EQ(out.status, 0) << out.err;
-  EXPECT_NE(out.err.find("warning: axis: omitting non-positive data in log plot"),
-            std::string::npos)
-      << out.err;
+  // Once: the held line added after it has nothing to leave out.
+  const std::string warning = "warning: axis: omitting non-positive data in log plot";
+  const auto at = out.err.find(warning);
+  EXPECT_NE(at, std::string::npos) << out.err;
+  EXPECT_EQ(out.err.find(warning, at + 1), std::string::npos) << out.err;
   const json f = json::parse(read_file(dir / "f.json"));
   EXPECT_EQ(numbers(f["series"][0]["x"]), (std::vector<double>{-1, 0, 1, 10, 100}));
 }

@@ -32,8 +32,10 @@ function [s, model] = design_summary (choice, in, varargin)
   %                   5% of a geometrically nonlinear finite-element solution of the
   %                   same plate at the centre and at the edge; the table says when
   %                   w0_over_h lies beyond it (fe_check compares one design):
-  %                     1, 3  0.12 h: the centre strain comes out 1.3% high at 0.05 h,
-  %                           3.7% at 0.1 h, 6.6% at 0.15 h (the edge within 1.5%)
+  %                     1, 3  0.05 h: the strain along the centre line departs by up to
+  %                           7% of its local value at 0.05 h (near its zero crossing);
+  %                           the centre strain 1.3% high at 0.05 h, 3.7% at 0.1 h,
+  %                           6.6% at 0.15 h (the edge within 1.5%)
   %                     2     0.2 h: the centre strain 2.9% low at 0.1 h, 4.9% at
   %                           0.2 h, 6.8% at 0.3 h (the edge 3.5% low at 0.5 h)
   %                     4     0.3 h: the centre strain 2.3% high at 0.2 h, 4.7% at
@@ -219,7 +221,7 @@ end
 
 function limit = model_limit (choice)
   % See the help of w0_limit for where these come from.
-  limits = [0.12 0.2 0.12 0.3];
+  limits = [0.05 0.2 0.05 0.3];
   limit = limits(choice);
 end
 

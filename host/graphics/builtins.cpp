@@ -215,15 +215,15 @@ void add_lines(std::vector<Series>& out, const Matrix* x, const Matrix& y) {
   }
 }
 
-// Octave's note when a log axis leaves out data it cannot show.
-void warn_hidden_by_log(Host& host, const graphics::Axes& a) {
+// Octave's note when a log axis leaves out data it cannot show, for the lines from `first` on.
+void warn_hidden_by_log(Host& host, const graphics::Axes& a, std::size_t first) {
   const bool xlog = a.xscale() == graphics::Scale::Log, ylog = a.yscale() == graphics::Scale::Log;
   if (!xlog && !ylog) return;
   auto hidden = [](const std::vector<double>& v) {
     return std::any_of(v.begin(), v.end(), [](double d) { return d <= 0; });
   };
-  for (const auto& s : a.series())
-    if ((xlog && hidden(s.x)) || (ylog && hidden(s.y))) {
+  for (std::size_t k = first; k < a.series().size(); ++k)
+    if ((xlog && hidden(a.series()[k].x)) || (ylog && hidden(a.series()[k].y))) {
       host.err() << "warning: axis: omitting non-positive data in log plot\n";
       return;
     }
@@ -280,7 +280,7 @@ void line_plot(const char* name, Host& host, int nlhs, int nrhs, const Matrix* c
     if (props.display_name) one.display_name = *props.display_name;
   }
   a.plot(std::move(series), xs, ys);
-  warn_hidden_by_log(host, a);
+  warn_hidden_by_log(host, a, before);
 }
 
 void plot(Host& host, int nlhs, Matrix*, int nrhs, const Matrix* const in[]) {
