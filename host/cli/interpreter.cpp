@@ -613,22 +613,30 @@ Args cmd_argv(Interpreter& in, int, Args& args) {
   return {Value(std::move(c))};
 }
 
-Args cmd_eval(Interpreter& in, int, Args& args) {
+Args cmd_eval(Interpreter& in, int nargout, Args& args) {
   if (args.empty() || args.size() > 2) fail("eval: takes one or two texts");
   const std::string text = text_arg("eval", args[0]);
-  if (args.size() == 1) {
-    in.execute(text);
+  // Asked for values, the text is one expression and they are its values.
+  auto run = [&](const std::string& t) -> Args {
+    if (nargout > 0) return in.evaluate_text(t, nargout);
+    in.execute(t);
     return {};
-  }
+  };
+  if (args.size() == 1) return run(text);
   const std::string handler = text_arg("eval", args[1]);
   try {
-    in.execute(text);
+    return run(text);
   } catch (const host::Error&) {
-    in.execute(handler);
+    return run(handler);
   } catch (const ParseError&) {
-    in.execute(handler);
+    return run(handler);
   }
-  return {};
+}
+
+Args cmd_printf(Interpreter& in, int nargout, Args& args) {
+  if (args.empty()) fail("Invalid call to printf");
+  if (!args[0].is_char()) fail("printf: format TEMPLATE must be a string");
+  return cmd_fprintf(in, nargout, args);
 }
 
 // exist(name), exist(name, type): 1 a variable, 2 a file (NAME.m on the path, or any file), 3 a
@@ -706,6 +714,8 @@ fprintf(1, format, args...)  the same (1 is the standard output, 2 the error out
 Conversions: %d %i %u %f %e %g %x %o %c %s and %% with flags (- + space 0 #), a width and a
 precision, e.g. %8.3f or %-10s; escapes \n \t \\. The elements of all arguments are taken
 in order, and the format is used again while elements remain.)"},
+    {"printf", cmd_printf,
+     "printf(format, args...)  prints the arguments by a format, as fprintf does"},
     {"format", cmd_format,
      "format long  shows 16 significant digits\n"
      "format short  shows 5 significant digits (the default); format alone resets it"},
@@ -1049,6 +1059,15 @@ Value Interpreter::evaluate(const std::string& expression) {
   }
   if (b.size() != 1 || b[0]->kind != StmtKind::Expr) fail("not an expression: " + expression);
   return eval(*b[0]->expr);
+}
+
+std::vector<Value> Interpreter::evaluate_text(std::string_view text, int nargout) {
+  const Block b = parse(text, [this](const std::string& n) { return is_variable(n); });
+  if (b.size() != 1 || b[0]->kind != StmtKind::Expr) fail("eval: returns no value");
+  std::vector<Value> out;
+  eval_into(*b[0]->expr, out, nargout);
+  if (out.empty()) fail("eval: returns no value");
+  return out;
 }
 
 void Interpreter::run(const Block& program) {

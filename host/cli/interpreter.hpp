@@ -60,6 +60,8 @@ class Interpreter {
   void run(const Block& program);
   // The value of one expression given as text (str2func's anonymous functions).
   Value evaluate(const std::string& expression);
+  // The nargout values of a text that is one expression (v = eval('...')).
+  std::vector<Value> evaluate_text(std::string_view text, int nargout);
 
   // The workspace of the running call (the session's own one at the top).
   bool is_variable(const std::string& name) const { return vars_->count(name) != 0; }
