@@ -2049,8 +2049,9 @@ std::vector<Value> Interpreter::call(const std::string& name, int nargout,
     const Expr& a = *args[k];
     if (a.kind == ExprKind::Colon) {
       values.emplace_back(Matrix::text(":"));
-    } else if (a.kind == ExprKind::End) {
-      fail("'end' is only valid in a subscript of a variable, not in the arguments of " + name);
+    } else if (a.kind == ExprKind::End && ends_.empty()) {
+      // Inside a subscript (x(f(end))) it is the subscripted variable's end.
+      fail("invalid use of 'end': may only be used to index existing value");
     } else {
       eval_into(a, values, 1);
     }
