@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "host/core/files.hpp"
 #include "runtime/hooks.hpp"
@@ -314,9 +315,13 @@ struct Host::Frame {
   Host& host;
   Host* previous;
   Arena* previous_arena;
+  bool previous_no_value;
   Arena arena;
   Frame(Host& h, const Function& f, int nlhs, int nrhs)
-      : host(h), previous(g_active), previous_arena(g_arena) {
+      : host(h),
+        previous(g_active),
+        previous_arena(g_arena),
+        previous_no_value(std::exchange(h.no_value_, false)) {
     if (nlhs < 0 || nrhs < 0 || nlhs > kMaxArgs || nrhs > kMaxArgs)
       fail(f.info.name + ": too many arguments for a call.");
     if (h.depth_ >= kMaxDepth) fail("Maximum call depth exceeded in " + f.info.name + ".");
@@ -326,6 +331,7 @@ struct Host::Frame {
     g_arena = &arena;
   }
   ~Frame() {
+    host.no_value_ = previous_no_value;
     g_arena = previous_arena;
     g_active = previous;
     --host.depth_;
@@ -359,8 +365,8 @@ void within_memory(F run) {
   }
 }
 
-int produced_by(const FunctionInfo& f, int nlhs) {
-  return nlhs == 0 && f.group == Group::Graphics ? 0 : (nlhs > 0 ? nlhs : 1);
+int produced_by(const FunctionInfo& f, int nlhs, bool no_value) {
+  return nlhs == 0 && (no_value || f.group == Group::Graphics) ? 0 : (nlhs > 0 ? nlhs : 1);
 }
 
 }  // namespace
@@ -375,7 +381,7 @@ int Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Ma
   if (f.builtin != nullptr) {
     for (int k = 0; k < slots; ++k) out[k] = Matrix();
     within_memory([&] { f.builtin(*this, nlhs, out, nrhs, in); });
-    return produced_by(f.info, nlhs);
+    return produced_by(f.info, nlhs, no_value_);
   }
   // A built-in over language values, reached with numbers: its results come back as numbers.
   std::vector<Value> in_values;
@@ -387,7 +393,7 @@ int Host::call(std::string_view name, int nlhs, Matrix out[], int nrhs, const Ma
   within_memory([&] { f.value_builtin(*this, nlhs, results.data(), nrhs, in_ptrs.data()); });
   for (int k = 0; k < slots; ++k)
     out[k] = Matrix(results[static_cast<std::size_t>(k)].numbers(f.info.name.c_str()));
-  return produced_by(f.info, nlhs);
+  return produced_by(f.info, nlhs, no_value_);
 }
 
 int Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Value* const in[],
@@ -412,7 +418,7 @@ int Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Val
   Frame frame(*this, f, nlhs, nrhs);
   for (int k = 0; k < slots; ++k) out[k] = Value();
   within_memory([&] { f.value_builtin(*this, nlhs, out, nrhs, in); });
-  return produced_by(f.info, nlhs);
+  return produced_by(f.info, nlhs, no_value_);
 }
 
 int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs,

@@ -163,6 +163,10 @@ class Host {
 
   // State a room of built-ins keeps per host (the random generator, the open files, the figures),
   // made on first use and freed with the host, so that two hosts never share it.
+  // Called by a built-in that, asked for no output, hands back nothing (no `ans` is shown):
+  // `tic`, `rng(seed)`, a file written.
+  void leave_no_value() noexcept { no_value_ = true; }
+
   template <class T>
   T& state() {
     std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
@@ -214,6 +218,7 @@ class Host {
   std::string refused_reason_;
   std::unordered_map<std::string, std::vector<int>> counts_;
   int depth_ = 0;
+  bool no_value_ = false;  // the running built-in, called for no output, hands back none
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
   std::ostream* out_ = &std::cout;
   std::ostream* err_ = &std::cerr;

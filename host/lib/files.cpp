@@ -72,8 +72,9 @@ std::string delimited(const Matrix& m, const std::string& delimiter, const std::
 
 // dlmwrite(file, M), dlmwrite(file, M, delimiter), with '-append', 'delimiter', D and
 // 'precision', P (digits or a format) in any order after M.
-void dlmwrite(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+void dlmwrite(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   (void)out;
+  host.leave_no_value();
   arity("dlmwrite", nrhs, 2, 10, nlhs, 0);
   const std::string path = text("dlmwrite", *in[0], "FILE");
   const Matrix& m = *in[1];
@@ -100,8 +101,9 @@ void dlmwrite(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
   write_whole("dlmwrite", path, delimited(m, delimiter, format), append);
 }
 
-void csvwrite(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+void csvwrite(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   (void)out;
+  host.leave_no_value();
   arity("csvwrite", nrhs, 2, 2, nlhs, 0);
   const std::string path = text("csvwrite", *in[0], "FILE");
   require_real("csvwrite", *in[1]);
@@ -111,8 +113,9 @@ void csvwrite(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
 
 // writematrix(M, file), writematrix(M, file, 'Delimiter', D): 15 significant digits, commas for
 // .csv and any other file unless a delimiter is given.
-void writematrix(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
+void writematrix(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
   (void)out;
+  host.leave_no_value();
   arity("writematrix", nrhs, 1, 6, nlhs, 0);
   const Matrix& m = *in[0];
   require_real("writematrix", m);
@@ -289,7 +292,7 @@ void fclose_fn(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const
     open.files.erase(it);
     if (!ok) fail("fclose: could not write the file to its end");
   }
-  if (nlhs > 0) out[0] = Matrix::scalar(0);
+  out[0] = Matrix::scalar(0);  // shown as ans = 0 when not assigned, as Octave does
 }
 
 // fgetl(fid): the next line without its newline; -1 at the end of the file.

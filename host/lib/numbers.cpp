@@ -665,6 +665,7 @@ void rng(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
   }
   g.engine.seed(seed);
   g.seed = seed;
+  if (nlhs == 0) host.leave_no_value();
 }
 
 void logspace(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
@@ -1242,6 +1243,7 @@ void tic(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
     return;
   }
   host.state<Timer>() = {now, true};
+  host.leave_no_value();
 }
 
 void toc(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
@@ -1255,12 +1257,14 @@ void toc(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[])
     if (!t.started) fail("toc: function called before timer initialization with tic()");
     seconds = std::chrono::duration<double>(now - t.start).count();
   }
-  if (nlhs > 0)
+  if (nlhs > 0) {
     out[0] = Matrix::scalar(seconds);
-  else
-    say(host, "Elapsed time is " +
-                  std::to_string(seconds).substr(0, std::to_string(seconds).find('.') + 7) +
-                  " seconds.\n");
+    return;
+  }
+  host.leave_no_value();
+  say(host, "Elapsed time is " +
+                std::to_string(seconds).substr(0, std::to_string(seconds).find('.') + 7) +
+                " seconds.\n");
 }
 
 void clock_fn(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const[]) {
