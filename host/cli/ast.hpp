@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,8 +155,10 @@ struct FunctionDef {
   int line = 0;
 };
 
-// A copy of an expression (x += 1 reads the place it writes).
-ExprPtr clone(const Expr& e);
+// A copy of an expression (x += 1 reads the place it writes). Where `replace` gives an
+// expression for a part, the copy holds that instead (parfor's fold of a reduction's terms).
+using ExprReplace = std::function<ExprPtr(const Expr&)>;
+ExprPtr clone(const Expr& e, const ExprReplace& replace = {});
 // The text of an expression as func2str shows it: operators between spaces, a space before the
 // parenthesis of a call or index, number literals as written.
 std::string expr_text(const Expr& e);

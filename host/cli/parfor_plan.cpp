@@ -150,26 +150,15 @@ bool reduction_form(const Expr& rhs, const std::string& v,
 // The right side of a reduction statement with each operand replaced by its term's name.
 ExprPtr fold_of(const Expr& e, const std::vector<const Expr*>& operands,
                 const std::vector<std::string>& terms) {
-  for (std::size_t k = 0; k < operands.size(); ++k) {
-    if (&e == operands[k]) {
-      auto name = std::make_unique<Expr>(ExprKind::Name, e.line, e.col);
+  return clone(e, [&](const Expr& part) -> ExprPtr {
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+      if (&part != operands[k]) continue;
+      auto name = std::make_unique<Expr>(ExprKind::Name, part.line, part.col);
       name->name = terms[k];
       return name;
     }
-  }
-  auto c = std::make_unique<Expr>(e.kind, e.line, e.col);
-  c->op = e.op;
-  c->depth = e.depth;
-  c->value = e.value;
-  c->name = e.name;
-  c->anonymous = e.anonymous;
-  for (const ExprPtr& a : e.args) c->args.push_back(fold_of(*a, operands, terms));
-  for (const auto& row : e.rows) {
-    std::vector<ExprPtr> r;
-    for (const ExprPtr& x : row) r.push_back(fold_of(*x, operands, terms));
-    c->rows.push_back(std::move(r));
-  }
-  return c;
+    return nullptr;
+  });
 }
 
 class Planner {

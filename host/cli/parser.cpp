@@ -63,17 +63,19 @@ const char* op_text(Op op) {
   return "?";
 }
 
-ExprPtr clone(const Expr& e) {
+ExprPtr clone(const Expr& e, const ExprReplace& replace) {
+  if (replace)
+    if (ExprPtr r = replace(e)) return r;
   auto c = std::make_unique<Expr>(e.kind, e.line, e.col);
   c->op = e.op;
   c->depth = e.depth;
   c->value = e.value;
   c->name = e.name;
   c->anonymous = e.anonymous;
-  for (const ExprPtr& a : e.args) c->args.push_back(clone(*a));
+  for (const ExprPtr& a : e.args) c->args.push_back(clone(*a, replace));
   for (const auto& row : e.rows) {
     std::vector<ExprPtr> r;
-    for (const ExprPtr& x : row) r.push_back(clone(*x));
+    for (const ExprPtr& x : row) r.push_back(clone(*x, replace));
     c->rows.push_back(std::move(r));
   }
   return c;
