@@ -10,7 +10,9 @@
 // complex form run and the result complex.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/matrix.hpp"
@@ -192,22 +194,39 @@ inline Matrix operator*(const Matrix& a, const Matrix& b) { return mtimes(a, b);
 inline Matrix operator/(const Matrix& a, const Matrix& b) { return mrdivide(a, b); }
 inline Matrix operator-(const Matrix& a) { return uminus(a); }
 
-inline Matrix operator+(const Matrix& a, double b) { return plus(a, Matrix::scalar(b)); }
-inline Matrix operator+(double a, const Matrix& b) { return plus(Matrix::scalar(a), b); }
-inline Matrix operator-(const Matrix& a, double b) { return minus(a, Matrix::scalar(b)); }
-inline Matrix operator-(double a, const Matrix& b) { return minus(Matrix::scalar(a), b); }
-inline Matrix operator*(const Matrix& a, double b) { return times(a, Matrix::scalar(b)); }
-inline Matrix operator*(double a, const Matrix& b) { return times(Matrix::scalar(a), b); }
-inline Matrix operator/(const Matrix& a, double b) { return rdivide(a, Matrix::scalar(b)); }
-inline Matrix operator/(double a, const Matrix& b) { return mrdivide(Matrix::scalar(a), b); }
+// A real (or integer) or complex scalar on one side of an operator.
+template <class S>
+concept Scalar = std::is_arithmetic_v<S> || std::same_as<S, cplx>;
 
-inline Matrix operator+(const Matrix& a, cplx b) { return plus(a, Matrix::scalar(b)); }
-inline Matrix operator+(cplx a, const Matrix& b) { return plus(Matrix::scalar(a), b); }
-inline Matrix operator-(const Matrix& a, cplx b) { return minus(a, Matrix::scalar(b)); }
-inline Matrix operator-(cplx a, const Matrix& b) { return minus(Matrix::scalar(a), b); }
-inline Matrix operator*(const Matrix& a, cplx b) { return times(a, Matrix::scalar(b)); }
-inline Matrix operator*(cplx a, const Matrix& b) { return times(Matrix::scalar(a), b); }
-inline Matrix operator/(const Matrix& a, cplx b) { return rdivide(a, Matrix::scalar(b)); }
+template <Scalar S>
+Matrix operator+(const Matrix& a, S b) {
+  return plus(a, Matrix::scalar(b));
+}
+template <Scalar S>
+Matrix operator+(S a, const Matrix& b) {
+  return plus(Matrix::scalar(a), b);
+}
+template <Scalar S>
+Matrix operator-(const Matrix& a, S b) {
+  return minus(a, Matrix::scalar(b));
+}
+template <Scalar S>
+Matrix operator-(S a, const Matrix& b) {
+  return minus(Matrix::scalar(a), b);
+}
+template <Scalar S>
+Matrix operator*(const Matrix& a, S b) {
+  return times(a, Matrix::scalar(b));
+}
+template <Scalar S>
+Matrix operator*(S a, const Matrix& b) {
+  return times(Matrix::scalar(a), b);
+}
+template <Scalar S>
+Matrix operator/(const Matrix& a, S b) {
+  return rdivide(a, Matrix::scalar(b));
+}
+inline Matrix operator/(double a, const Matrix& b) { return mrdivide(Matrix::scalar(a), b); }
 
 // The element-wise ones on a value a statement made on the way, which the result may reuse.
 inline Matrix operator+(Matrix&& a, const Matrix& b) { return plus(std::move(a), b); }
@@ -218,21 +237,34 @@ inline Matrix operator-(const Matrix& a, Matrix&& b) { return minus(a, std::move
 inline Matrix operator-(Matrix&& a, Matrix&& b) { return minus(std::move(a), std::move(b)); }
 inline Matrix operator-(Matrix&& a) { return uminus(std::move(a)); }
 
-inline Matrix operator+(Matrix&& a, double b) { return plus(std::move(a), Matrix::scalar(b)); }
-inline Matrix operator+(double a, Matrix&& b) { return plus(Matrix::scalar(a), std::move(b)); }
-inline Matrix operator-(Matrix&& a, double b) { return minus(std::move(a), Matrix::scalar(b)); }
-inline Matrix operator-(double a, Matrix&& b) { return minus(Matrix::scalar(a), std::move(b)); }
-inline Matrix operator*(Matrix&& a, double b) { return times(std::move(a), Matrix::scalar(b)); }
-inline Matrix operator*(double a, Matrix&& b) { return times(Matrix::scalar(a), std::move(b)); }
-inline Matrix operator/(Matrix&& a, double b) { return rdivide(std::move(a), Matrix::scalar(b)); }
-
-inline Matrix operator+(Matrix&& a, cplx b) { return plus(std::move(a), Matrix::scalar(b)); }
-inline Matrix operator+(cplx a, Matrix&& b) { return plus(Matrix::scalar(a), std::move(b)); }
-inline Matrix operator-(Matrix&& a, cplx b) { return minus(std::move(a), Matrix::scalar(b)); }
-inline Matrix operator-(cplx a, Matrix&& b) { return minus(Matrix::scalar(a), std::move(b)); }
-inline Matrix operator*(Matrix&& a, cplx b) { return times(std::move(a), Matrix::scalar(b)); }
-inline Matrix operator*(cplx a, Matrix&& b) { return times(Matrix::scalar(a), std::move(b)); }
-inline Matrix operator/(Matrix&& a, cplx b) { return rdivide(std::move(a), Matrix::scalar(b)); }
+template <Scalar S>
+Matrix operator+(Matrix&& a, S b) {
+  return plus(std::move(a), Matrix::scalar(b));
+}
+template <Scalar S>
+Matrix operator+(S a, Matrix&& b) {
+  return plus(Matrix::scalar(a), std::move(b));
+}
+template <Scalar S>
+Matrix operator-(Matrix&& a, S b) {
+  return minus(std::move(a), Matrix::scalar(b));
+}
+template <Scalar S>
+Matrix operator-(S a, Matrix&& b) {
+  return minus(Matrix::scalar(a), std::move(b));
+}
+template <Scalar S>
+Matrix operator*(Matrix&& a, S b) {
+  return times(std::move(a), Matrix::scalar(b));
+}
+template <Scalar S>
+Matrix operator*(S a, Matrix&& b) {
+  return times(Matrix::scalar(a), std::move(b));
+}
+template <Scalar S>
+Matrix operator/(Matrix&& a, S b) {
+  return rdivide(std::move(a), Matrix::scalar(b));
+}
 
 inline Matrix mpower(const Matrix& a, double b) { return mccPower(a, Matrix::scalar(b)); }
 
