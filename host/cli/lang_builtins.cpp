@@ -37,7 +37,7 @@ std::string text(const char* fn, const Value& v, const char* what) {
 void dims(const char* fn, int nrhs, const Value* const in[], std::size_t& m, std::size_t& n) {
   m = n = nrhs == 0 ? 1 : 0;
   auto extent = [&](double v) -> std::size_t {
-    if (std::isnan(v)) fail(std::string(fn) + ": NaN is invalid as size specification");
+    if (std::isnan(v)) fail(std::string(fn) + ": NaN is not a valid size");
     if (v <= 0) return 0;
     if (v > 1e15) fail(kOutOfMemory);
     return static_cast<std::size_t>(v);

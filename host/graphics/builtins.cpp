@@ -672,7 +672,7 @@ void hist(Host& host, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]
   bool equal_spacing = true;
   if (nrhs >= 2 && in[1]->numel() != 1) {
     if (in[1]->is_text() || in[1]->is_complex() || in[1]->empty())
-      fail("hist: bin specification must be a numeric scalar or vector");
+      fail("hist: the bins must be given as a number or a numeric vector of centres");
     centres = real_part(*in[1]);
     std::sort(centres.begin(), centres.end());
     for (std::size_t k = 2; k < centres.size(); ++k)

@@ -579,7 +579,7 @@ void find(Host&, int nlhs, Matrix out[], int nrhs, const Matrix* const in[]) {
 void size_of(const char* name, int nrhs, const Matrix* const in[], std::size_t& m, std::size_t& n) {
   m = n = 1;
   auto extent = [&](double v) -> std::size_t {
-    if (std::isnan(v)) fail(std::string(name) + ": NaN is invalid as size specification");
+    if (std::isnan(v)) fail(std::string(name) + ": NaN is not a valid size");
     if (v <= 0) return 0;
     if (v > 1e15) fail(kOutOfMemory);
     return static_cast<std::size_t>(v);
