@@ -69,8 +69,4 @@ cplx mccImportScalar(const Matrix& result, const char* context) {
   return result.at(0);
 }
 
-double mccImportReal(const Matrix& result, const char* context) {
-  return mccImportScalar(result, context).real();
-}
-
 }  // namespace psens

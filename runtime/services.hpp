@@ -44,6 +44,5 @@ void call0(const char* name, int line, const Args&... args) {
 // names the caller, the line and the receiving variable, as " (opt, line 43): P_NT"; a result
 // that is not 1 by 1 raises an error that cites it.
 cplx mccImportScalar(const Matrix& result, const char* context);
-double mccImportReal(const Matrix& result, const char* context);
 
 }  // namespace psens

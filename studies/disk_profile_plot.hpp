@@ -35,13 +35,13 @@ void disk_profile_plot(Var in[], Var /*out*/[]) {
     if (is_choice(use(choice, 21), 1)) {
       // line 22: small deflection; the real version keeps these strains real
       const auto eps = calln<2>("disk_linear_field", 22, P, r, h, a);
-      put_result<kReal>(radial, k, eps[0], context<K>("disk_profile_plot", 22, 'R', 0).c_str());
-      put_result<kReal>(tangential, k, eps[1], context<K>("disk_profile_plot", 22, 'R', 1).c_str());
+      put_result<kReal>(radial, k, eps[0], context<K>("disk_profile_plot", 22, 'R', 0));
+      put_result<kReal>(tangential, k, eps[1], context<K>("disk_profile_plot", 22, 'R', 1));
     } else if (is_choice(use(choice, 23), 2)) {
       // line 24: large deflection, complex in both versions
       const auto eps = calln<2>("disk_membrane_field", 24, P, r, h, a);
-      put_result<false>(radial, k, eps[0], context<K>("disk_profile_plot", 24, 'C', 0).c_str());
-      put_result<false>(tangential, k, eps[1], context<K>("disk_profile_plot", 24, 'C', 1).c_str());
+      put_result<false>(radial, k, eps[0], context<K>("disk_profile_plot", 24, 'C', 0));
+      put_result<false>(tangential, k, eps[1], context<K>("disk_profile_plot", 24, 'C', 1));
     }
     put(x, k, r * 1e6);
   }

@@ -52,23 +52,23 @@ void panel_profile_plot(Var in[], Var /*out*/[]) {
     if (is_choice(use(choice, 75), 1)) {
       // line 75
       const auto eps = calln<2>("panel_linear_field", 75, q_eff, x, h, a, t.A, t.B, t.E, t.F);
-      put_result<false>(xs, k, eps[0], context<K>("panel_profile_plot", 75, 'C', 0).c_str());
-      put_result<false>(ys, k, eps[1], context<K>("panel_profile_plot", 75, 'C', 1).c_str());
+      put_result<false>(xs, k, eps[0], context<K>("panel_profile_plot", 75, 'C', 0));
+      put_result<false>(ys, k, eps[1], context<K>("panel_profile_plot", 75, 'C', 1));
     } else if (is_choice(choice, 2)) {
       // line 81: bending at q_eff; line 82: membrane at w0
       const auto b = calln<2>("panel_linear_field", 81, q_eff, x, h, a, t.A, t.B, t.E, t.F);
-      const cplx b_x = mccImportScalar(b[0], context<K>("panel_profile_plot", 81, 'C', 1).c_str());
-      const cplx b_y = mccImportScalar(b[1], context<K>("panel_profile_plot", 81, 'C', 0).c_str());
+      const cplx b_x = take_scalar(b[0], context<K>("panel_profile_plot", 81, 'C', 1));
+      const cplx b_y = take_scalar(b[1], context<K>("panel_profile_plot", 81, 'C', 0));
       const auto m = calln<2>("panel_membrane_field", 82, x, h, a, w0);
-      const cplx m_x = mccImportScalar(m[0], context<K>("panel_profile_plot", 82, 'C', 0).c_str());
-      const cplx m_y = mccImportScalar(m[1], context<K>("panel_profile_plot", 82, 'C', 1).c_str());
+      const cplx m_x = take_scalar(m[0], context<K>("panel_profile_plot", 82, 'C', 0));
+      const cplx m_y = take_scalar(m[1], context<K>("panel_profile_plot", 82, 'C', 1));
       mccSetVectorElement(xs, k, b_x + m_x);
       mccSetVectorElement(ys, k, b_y + m_y);
     } else if (is_choice(use(choice, 86), 3)) {
       // line 86: built-in tension, at q itself
       const auto eps = calln<2>("panel_membrane_field_b", 86, x, h, a, q_eff);
-      put_result<false>(xs, k, eps[0], context<K>("panel_profile_plot", 86, 'C', 1).c_str());
-      put_result<false>(ys, k, eps[1], context<K>("panel_profile_plot", 86, 'C', 0).c_str());
+      put_result<false>(xs, k, eps[0], context<K>("panel_profile_plot", 86, 'C', 1));
+      put_result<false>(ys, k, eps[1], context<K>("panel_profile_plot", 86, 'C', 0));
     }
   }
 

@@ -95,30 +95,26 @@ Arena::~Arena() {
   for (mxArray* a : more_) delete a;
 }
 
-mxArray* Arena::place(Matrix&& value, const Matrix* shown, bool input) {
+mxArray* Arena::make(Matrix&& value) {
   constexpr std::uint32_t full = ~std::uint32_t{0} >> (32 - kInline);
-  if (used_ == full) return place_beyond_room(std::move(value), shown, input);
+  if (used_ == full) return make_beyond_room(std::move(value));
   const int slot = std::countr_one(used_);
   used_ |= std::uint32_t{1} << slot;
   return new (room_ + static_cast<std::size_t>(slot) * sizeof(mxArray))
-      mxArray{std::move(value), shown, this, slot, input};
+      mxArray{std::move(value), nullptr, this, slot, false};
 }
 
 // Out of line, so that an array in the inline room costs none of this path's registers.
-mxArray* Arena::place_beyond_room(Matrix&& value, const Matrix* shown, bool input) {
+mxArray* Arena::make_beyond_room(Matrix&& value) {
   try {
     more_.reserve(more_.size() + 1);
     const int slot = kInline + static_cast<int>(more_.size());
-    more_.push_back(new mxArray{std::move(value), shown, this, slot, input});
+    more_.push_back(new mxArray{std::move(value), nullptr, this, slot, false});
     return more_.back();
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
 }
-
-mxArray* Arena::make(Matrix&& value) { return place(std::move(value), nullptr, false); }
-
-mxArray* Arena::make_input(const Matrix& value) { return place(Matrix(), &value, true); }
 
 void Arena::destroy(mxArray* a) noexcept {
   if (a->slot < kInline) {
@@ -423,9 +419,22 @@ int Host::call(std::string_view name, int nlhs, Value out[], int nrhs, const Val
 
 int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs,
                      const Matrix* const in[]) {
-  // The plug-in reads the caller's values; what it does to its inputs stays in this call.
+  // The plug-in reads the caller's values; what it does to its inputs stays in this call. The
+  // inputs live exactly as long as the call, so they are held here rather than in the arena, and
+  // mxDestroyArray leaves them alone.
+  struct Inputs {
+    alignas(mxArray) unsigned char room[kMaxArgs * sizeof(mxArray)];
+    int count = 0;
+    mxArray* add(const Matrix& value, Arena& arena) {
+      return new (room + static_cast<std::size_t>(count++) * sizeof(mxArray))
+          mxArray{Matrix(), &value, &arena, -1, true};
+    }
+    ~Inputs() {
+      for (int k = 0; k < count; ++k) std::launder(reinterpret_cast<mxArray*>(room) + k)->~mxArray();
+    }
+  } inputs;
   mxArray* prhs[kMaxArgs];
-  for (int k = 0; k < nrhs; ++k) prhs[k] = arena.make_input(*in[k]);
+  for (int k = 0; k < nrhs; ++k) prhs[k] = inputs.add(*in[k], arena);
   const int slots = nlhs > 0 ? nlhs : 1;
   mxArray* plhs[kMaxArgs];
   for (int k = 0; k < slots; ++k) plhs[k] = nullptr;

@@ -28,7 +28,7 @@ struct mxArray_tag {
   psens::Matrix own;
   const psens::Matrix* shown = nullptr;  // the caller's value, until the array has its own copy
   psens::host::Arena* arena = nullptr;   // the call that owns it; null when made outside any call
-  int slot = 0;                          // its place in that arena
+  int slot = 0;                          // its place in that arena; -1 for an input
   bool input = false;                    // an input of that call: the callee only reads it
 
   const psens::Matrix& value() const { return shown != nullptr ? *shown : own; }
@@ -66,16 +66,13 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
 
   mxArray* make(Matrix&& value);
-  // An input of the call: an array that shows `value` (which outlives the call) without a copy.
-  mxArray* make_input(const Matrix& value);
   // Frees an array of this arena now.
   void destroy(mxArray* a) noexcept;
   // The arena of the innermost running call (or Host::Scope); null outside of any.
   static Arena* current();
 
  private:
-  mxArray* place(Matrix&& value, const Matrix* shown, bool input);
-  [[gnu::noinline]] mxArray* place_beyond_room(Matrix&& value, const Matrix* shown, bool input);
+  [[gnu::noinline]] mxArray* make_beyond_room(Matrix&& value);
 
   static constexpr int kInline = 16;
   alignas(mxArray) unsigned char room_[kInline * sizeof(mxArray)];
