@@ -5,8 +5,9 @@ design_summary through the evaluator against the plug-in calls it makes.
 Usage: bench/ratios.py [path/to/psens_bench] [extra benchmark flags...]
 
 Each pair (the time through the host, the literal floor of the same arithmetic) is measured in
-one run, three repetitions; the table shows medians. Read the ratios, not the times: the machine
-is shared and noisy.
+one run: nine repetitions of every benchmark, in a random order, so that a busy spell of the
+shared machine falls on a host time and a floor time alike; the table shows medians. Read the
+ratios, not the times.
 """
 import json
 import subprocess
@@ -15,16 +16,21 @@ import sys
 bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/psens_bench"
 extra = sys.argv[2:]
 flt = r"_host(/|$)|_floor(/|$)|^compute/|^floor/|call_by_name|host_call|design_summary"
+# The benchmarks' own order, for the table; the runs themselves are interleaved.
+order = subprocess.run([bench, f"--benchmark_filter={flt}", "--benchmark_list_tests"],
+                       check=True, capture_output=True, text=True).stdout.split()
 out = subprocess.run(
-    [bench, f"--benchmark_filter={flt}", "--benchmark_format=json",
-     "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true", *extra],
+    [bench, f"--benchmark_filter={flt}", "--benchmark_format=json", "--benchmark_min_time=0.1",
+     "--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
+     "--benchmark_report_aggregates_only=true", *extra],
     check=True, capture_output=True, text=True).stdout
-medians = {}
+found = {}
 for b in json.loads(out)["benchmarks"]:
     if b.get("aggregate_name") != "median":
         continue
     unit = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-    medians[b["run_name"]] = b["real_time"] * unit  # ns
+    found[b["run_name"]] = b["real_time"] * unit  # ns
+medians = {name: found[name] for name in order if name in found}
 
 
 def fmt(ns):

@@ -430,7 +430,8 @@ int Host::run_plugin(Function& f, Arena& arena, int nlhs, Matrix out[], int nrhs
           mxArray{Matrix(), &value, &arena, -1, true};
     }
     ~Inputs() {
-      for (int k = 0; k < count; ++k) std::launder(reinterpret_cast<mxArray*>(room) + k)->~mxArray();
+      for (int k = 0; k < count; ++k)
+        std::launder(reinterpret_cast<mxArray*>(room) + k)->~mxArray();
     }
   } inputs;
   mxArray* prhs[kMaxArgs];
