@@ -33,11 +33,16 @@ void panel_membrane_field_b(Var in[], Var out[]) {
   auto scalar = [](const Var& v) { return v.defined() && v.value().is_scalar(); };
   const bool all_at_once = scalar(x) && scalar(h) && scalar(a) && scalar(q);
   const int width = all_at_once ? kModes : 1;
-  // A mode's product and quotient, and how a sum takes the modes of a pass.
-  auto mul = [&](const Matrix& p, const Matrix& r) { return all_at_once ? times(p, r) : p * r; };
-  auto div = [&](const Matrix& p, const Matrix& r) { return all_at_once ? rdivide(p, r) : p / r; };
-  auto subtract = [&](const Matrix& s, const Matrix& t) {
-    return all_at_once ? difference_in_order(s, t) : s - t;
+  // A mode's product and quotient, and how a sum takes the modes of a pass. A factor that a
+  // statement made on the way is passed on as such, so that the row operation may reuse it.
+  auto mul = [&]<class P, class R>(P&& p, R&& r) {
+    return all_at_once ? times(std::forward<P>(p), std::forward<R>(r)) : p * r;
+  };
+  auto div = [&]<class P, class R>(P&& p, R&& r) {
+    return all_at_once ? rdivide(std::forward<P>(p), std::forward<R>(r)) : p / r;
+  };
+  auto subtract = [&](Matrix s, const Matrix& t) {
+    return all_at_once ? difference_in_order(std::move(s), t) : std::move(s) - t;
   };
 
   // line 13
@@ -57,7 +62,10 @@ void panel_membrane_field_b(Var in[], Var out[]) {
     const cplx sign_i = mcmPower(cplx(-1.0, 0.0), cplx(i, 0.0));
     const double i2 = i * i;
     for (int first = 1; first <= kModes; first += width) {
-      Matrix j(1, width), j2 = j, poly = j, i2_j2 = j;
+      Matrix j = Matrix::uninitialized(1, width, false),
+             j2 = Matrix::uninitialized(1, width, false),
+             poly = Matrix::uninitialized(1, width, false),
+             i2_j2 = Matrix::uninitialized(1, width, false);
       for (int k = 0; k < width; ++k) {
         const double jk = first + k, jk2 = jk * jk;
         j.re()[k] = jk;
@@ -84,12 +92,12 @@ void panel_membrane_field_b(Var in[], Var out[]) {
       const Matrix cos_x29 = block<25>(cos_x, i);
       const Matrix cos_y29 = all_at_once ? cos_y : block<25>(cos_y, first);
       eps_x =
-          subtract(eps_x.value(),
+          subtract(std::move(eps_x.value()),
                    mul(times(mul((curvature * i2) * sign_i, cos_x29), one_minus_sign_j), cos_y29));
       // line 30
       const Matrix phi_i = 1.0 - sign_i * cos_x29;
-      eps_y =
-          subtract(eps_y.value(), mul(mul(times(times(curvature, j2), sign_j), phi_i), cos_y29));
+      eps_y = subtract(std::move(eps_y.value()),
+                       mul(mul(times(times(curvature, j2), sign_j), phi_i), cos_y29));
     }
   }
 }
