@@ -128,10 +128,12 @@ PanelSums panel_series(const Var& x, const Matrix& a, const Var& A, const Var& B
   for (int first = 0; first < panel::kTerms; first += width) {
     // lines 32, 34, 40, 45: what the statements of the pass's terms read, in the loop's order;
     // the first term evaluates the elementary values of all of them, once x is read.
-    Matrix m(1, width);
+    Matrix m = Matrix::uninitialized(1, width, false);
     for (int j = 0; j < width; ++j) m.re()[j] = 2 * (first + j) + 1;
     const Matrix lambda = rdivide(m * pi, a);
-    Matrix alpha(1, width, is_complex_kind<K>), beta = alpha, E_m = alpha, F_m = alpha;
+    // Rows the loop below fills element by element.
+    auto row = [&] { return Matrix::uninitialized(1, width, is_complex_kind<K>); };
+    Matrix alpha = row(), beta = row(), E_m = row(), F_m = row();
     auto put = [](Matrix& row, int j, K v) {
       if constexpr (is_complex_kind<K>) {
         row.re()[j] = v.real();

@@ -114,8 +114,9 @@ Matrix elementwise_rows(const char* op, const Matrix& a, const Matrix& b, RealOp
   return r;
 }
 
+// A comparison element by element; out of line for the same reason as elementwise_rows.
 template <class Pred>
-Matrix compare(const char* op, const Matrix& a, const Matrix& b, Pred pred) {
+[[gnu::noinline]] Matrix compare_rows(const char* op, const Matrix& a, const Matrix& b, Pred pred) {
   std::size_t m, n;
   result_size(op, a, b, m, n);
   Matrix r = Matrix::uninitialized(m, n, false);
@@ -124,6 +125,13 @@ Matrix compare(const char* op, const Matrix& a, const Matrix& b, Pred pred) {
   const ComplexOperand x(a, zero), y(b, zero);
   for (std::size_t k = 0; k < m * n; ++k) out[k] = pred(x[k], y[k]) ? 1.0 : 0.0;
   return r;
+}
+
+template <class Pred>
+Matrix compare(const char* op, const Matrix& a, const Matrix& b, Pred pred) {
+  // The common case, a test of one value against another, without the general loop.
+  if (a.is_scalar() && b.is_scalar()) return Matrix::scalar(pred(a.at(0), b.at(0)) ? 1.0 : 0.0);
+  return compare_rows(op, a, b, pred);
 }
 
 bool is_integer(double x) { return std::isfinite(x) && x == std::nearbyint(x); }
