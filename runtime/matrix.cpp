@@ -36,10 +36,8 @@ double* allocate(std::size_t count, bool zeroed) {
 
 }  // namespace
 
-Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im, bool complex) {
-  if (m == 1 && n == 1)  // most values: no storage to fill
-    return im != nullptr || complex ? Matrix::scalar(cplx(re[0], im != nullptr ? im[0] : 0.0))
-                                    : Matrix::scalar(re[0]);
+Matrix from_parts_stored(std::size_t m, std::size_t n, const double* re, const double* im,
+                         bool complex) {
   // Storage that the copies below write whole is not cleared first.
   Matrix v =
       im != nullptr || !complex ? Matrix::uninitialized(m, n, im != nullptr) : Matrix(m, n, true);

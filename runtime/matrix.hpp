@@ -140,9 +140,16 @@ class Matrix {
 };
 
 // An m-by-n value holding a copy of the m*n real parts at re and, when im is not null, of the
-// imaginary parts; `complex` gives a value with no im an imaginary part of zeros.
-Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im,
-                  bool complex = false);
+// imaginary parts; `complex` gives a value with no im an imaginary part of zeros. Inline for the
+// 1-by-1 value that most arguments and results are.
+Matrix from_parts_stored(std::size_t m, std::size_t n, const double* re, const double* im,
+                         bool complex);
+inline Matrix from_parts(std::size_t m, std::size_t n, const double* re, const double* im,
+                         bool complex = false) {
+  if (m != 1 || n != 1) return from_parts_stored(m, n, re, im, complex);
+  return im != nullptr || complex ? Matrix::scalar(cplx(re[0], im != nullptr ? im[0] : 0.0))
+                                  : Matrix::scalar(re[0]);
+}
 
 // The character a text element's code stands for; '?' for a code that is no character (NaN, a
 // fraction, below 0 or above 255).
