@@ -14,23 +14,28 @@ namespace psens {
 
 namespace {
 
+// The most elements a value can have: both parts of its storage (and the header) are addressable.
+constexpr std::size_t kMaxElements =
+    std::numeric_limits<std::ptrdiff_t>::max() / (2 * sizeof(double)) - 1;
+
 // Elements of an m-by-n value, or an error when the count overflows or cannot be held.
 std::size_t checked_numel(std::size_t m, std::size_t n) {
-  constexpr std::size_t limit = std::numeric_limits<std::ptrdiff_t>::max() / (2 * sizeof(double));
   // m * n > limit, without the division: every value with more than one element comes here.
   std::size_t count;
-  if (__builtin_mul_overflow(m, n, &count) || count > limit) raise(kOutOfMemory);
+  if (__builtin_mul_overflow(m, n, &count) || count > kMaxElements) raise(kOutOfMemory);
   return count;
 }
 
-// Storage for `count` doubles (count > 1), zeroed when asked, or the out-of-memory error.
-double* allocate(std::size_t count, bool zeroed) {
-  if (const std::size_t ceiling = allocation_ceiling();
-      ceiling != 0 && count > ceiling / sizeof(double))
-    raise(kOutOfMemory);
-  auto* p = static_cast<double*>(::operator new(count * sizeof(double), std::nothrow));
+bool within_ceiling(std::size_t doubles) {
+  const std::size_t ceiling = allocation_ceiling();
+  return ceiling == 0 || doubles <= ceiling / sizeof(double);
+}
+
+// A block for `doubles` doubles after a header of one, or the out-of-memory error.
+double* allocate(std::size_t doubles) {
+  if (!within_ceiling(doubles)) raise(kOutOfMemory);
+  auto* p = static_cast<double*>(::operator new((doubles + 1) * sizeof(double), std::nothrow));
   if (p == nullptr) raise(kOutOfMemory);
-  if (zeroed) std::memset(p, 0, count * sizeof(double));
   return p;
 }
 
@@ -66,10 +71,15 @@ std::string nonconformant_text(std::string_view op, std::size_t m1, std::size_t 
 
 void Matrix::allocate_heap(bool zeroed) {
   const std::size_t count = checked_numel(m_, n_);
-  if (count > 1) {
-    const std::size_t doubles = complex_ ? 2 * count : count;
-    heap_ = allocate(doubles, zeroed);
-  }
+  if (count > 1) take_block(count, zeroed);
+}
+
+void Matrix::take_block(std::size_t room, bool zeroed) {
+  const std::size_t doubles = complex_ ? 2 * room : room;
+  double* block = allocate(doubles);
+  std::memcpy(block, &room, sizeof room);
+  heap_ = block + 1;
+  if (zeroed) std::memset(heap_, 0, doubles * sizeof(double));
 }
 
 Matrix::Matrix(const Matrix& other)
@@ -80,9 +90,10 @@ Matrix::Matrix(const Matrix& other)
       sre_(other.sre_),
       sim_(other.sim_) {
   if (other.heap_ != nullptr) {
-    const std::size_t doubles = (complex_ ? 2 : 1) * numel();
-    heap_ = allocate(doubles, false);
-    std::memcpy(heap_, other.heap_, doubles * sizeof(double));
+    const std::size_t count = numel();
+    take_block(count, false);
+    std::memcpy(heap_, other.heap_, count * sizeof(double));
+    if (complex_) std::memcpy(im(), other.im(), count * sizeof(double));
   }
 }
 
@@ -117,11 +128,11 @@ void Matrix::make_complex() {
   if (complex_) return;
   if (heap_ != nullptr) {
     const std::size_t count = numel();
-    double* p = allocate(2 * count, false);
-    std::memcpy(p, heap_, count * sizeof(double));
-    std::memset(p + count, 0, count * sizeof(double));
-    release();
-    heap_ = p;
+    Matrix r = uninitialized(m_, n_, true);
+    std::memcpy(r.re(), heap_, count * sizeof(double));
+    std::memset(r.im(), 0, count * sizeof(double));
+    r.text_ = text_;
+    *this = std::move(r);
   }
   sim_ = 0.0;
   complex_ = true;
@@ -150,18 +161,34 @@ void Matrix::reshape(std::size_t m, std::size_t n) {
 void Matrix::resize_linear(std::size_t m, std::size_t n) {
   const std::size_t old_count = numel();
   const std::size_t count = checked_numel(m, n);
-  if (count == old_count) {
+  const std::size_t keep = old_count < count ? old_count : count;
+  // Zeros for the new elements.
+  const auto clear_new = [&](double* part) {
+    if (count > keep) std::memset(part + keep, 0, (count - keep) * sizeof(double));
+  };
+  if (count == old_count || (heap_ != nullptr && count > old_count && count <= room())) {
     m_ = m;
     n_ = n;
+    clear_new(re());
+    if (complex_) clear_new(im());
     return;
   }
-  const std::size_t keep = old_count < count ? old_count : count;
-  Matrix r = uninitialized(m, n, complex_);
+  Matrix r;
+  r.m_ = m;
+  r.n_ = n;
+  r.complex_ = complex_;
   r.text_ = text_;
+  if (count > 1) {
+    // A value that grows gets room for as many elements again as it had, where that fits.
+    const std::size_t twice = 2 * old_count, parts = complex_ ? 2 : 1;
+    const bool more = count > old_count && twice > count && twice <= kMaxElements &&
+                      within_ceiling(parts * twice);
+    r.take_block(more ? twice : count, false);
+  }
   // The kept elements, then zeros for the new ones.
   const auto fill = [&](double* to, const double* from) {
     if (keep > 0) std::memcpy(to, from, keep * sizeof(double));
-    if (count > keep) std::memset(to + keep, 0, (count - keep) * sizeof(double));
+    clear_new(to);
   };
   fill(r.re(), re());
   if (complex_) fill(r.im(), im());

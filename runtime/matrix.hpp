@@ -9,6 +9,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -66,9 +67,9 @@ class Matrix {
   // Storage. im() is null for a real value.
   double* re() { return heap_ == nullptr ? &sre_ : heap_; }
   const double* re() const { return heap_ == nullptr ? &sre_ : heap_; }
-  double* im() { return complex_ ? (heap_ == nullptr ? &sim_ : heap_ + numel()) : nullptr; }
+  double* im() { return complex_ ? (heap_ == nullptr ? &sim_ : heap_ + room()) : nullptr; }
   const double* im() const {
-    return complex_ ? (heap_ == nullptr ? &sim_ : heap_ + numel()) : nullptr;
+    return complex_ ? (heap_ == nullptr ? &sim_ : heap_ + room()) : nullptr;
   }
 
   // Element k (from 0, column-major) without bounds checks; imag() is 0 for a real value.
@@ -94,7 +95,9 @@ class Matrix {
 
   // New shape with the same number of elements (the column-major order is kept).
   void reshape(std::size_t m, std::size_t n);
-  // New shape; elements keep their linear index, new ones are zero, surplus ones are dropped.
+  // New shape; elements keep their linear index, new ones are zero, surplus ones are dropped. A
+  // value that grows gets room for as many elements again, so that a series built one element at
+  // a time, as the studies build theirs, is copied a few times and not once per element.
   void resize_linear(std::size_t m, std::size_t n);
 
   friend bool identical(const Matrix& a, const Matrix& b);  // same shape, kind and bits
@@ -115,8 +118,16 @@ class Matrix {
   }
   // Storage for more than one element, zeroed or not, or an error for absurd sizes.
   void allocate_heap(bool zeroed);
+  // A heap block with room for `room` elements in each part, its header set.
+  void take_block(std::size_t room, bool zeroed);
+  // The elements each part of the heap block has room for, kept in the block's header.
+  std::size_t room() const {
+    std::size_t r;
+    std::memcpy(&r, heap_ - 1, sizeof r);
+    return r;
+  }
   void release() noexcept {
-    if (heap_ != nullptr) ::operator delete(heap_);
+    if (heap_ != nullptr) ::operator delete(heap_ - 1);
     heap_ = nullptr;
   }
   void steal(Matrix& other) noexcept {
@@ -136,7 +147,7 @@ class Matrix {
   bool complex_ = false;
   bool text_ = false;
   double sre_ = 0.0, sim_ = 0.0;  // the element while numel() <= 1
-  double* heap_ = nullptr;        // numel() real parts, then numel() imaginary parts if complex
+  double* heap_ = nullptr;        // room() real parts, then room() imaginary parts if complex
 };
 
 // An m-by-n value holding a copy of the m*n real parts at re and, when im is not null, of the
