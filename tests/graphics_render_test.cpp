@@ -352,7 +352,9 @@ TEST(Ticks, LogAxesTickThePowersOfTen) {
     EXPECT_TRUE(t.log);
     EXPECT_TRUE(near_rel(t.lo, c.axis_lo, 1e-12));
     EXPECT_TRUE(near_rel(t.hi, c.axis_hi, 1e-12));
-    if (!c.labels.empty()) EXPECT_EQ(t.labels, c.labels);
+    if (!c.labels.empty()) {
+      EXPECT_EQ(t.labels, c.labels);
+    }
     EXPECT_EQ(t.minor.size(), c.minor);
     EXPECT_LE(t.values.size(), 11u);
     EXPECT_EQ(t.values.size(), t.labels.size());
