@@ -35,7 +35,6 @@ namespace {
 // ---------------------------------------------------------------------
 
 using Args = std::vector<Value>;
-const Args kNone;
 
 std::string text_arg(const char* command, const Value& v) {
   if (!v.is_char()) fail(std::string(command) + ": the argument must be text.");
