@@ -62,10 +62,9 @@ void panel_membrane_field_b(Var in[], Var out[]) {
     const cplx sign_i = mcmPower(cplx(-1.0, 0.0), cplx(i, 0.0));
     const double i2 = i * i;
     for (int first = 1; first <= kModes; first += width) {
-      Matrix j = Matrix::uninitialized(1, width, false),
-             j2 = Matrix::uninitialized(1, width, false),
-             poly = Matrix::uninitialized(1, width, false),
-             i2_j2 = Matrix::uninitialized(1, width, false);
+      // Rows the loop below fills element by element.
+      auto row = [&] { return Matrix::uninitialized(1, width, false); };
+      Matrix j = row(), j2 = row(), poly = row(), i2_j2 = row();
       for (int k = 0; k < width; ++k) {
         const double jk = first + k, jk2 = jk * jk;
         j.re()[k] = jk;

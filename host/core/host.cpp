@@ -87,8 +87,6 @@ const char* running_plugin() noexcept { return g_running_plugin; }
 void request_interrupt() noexcept { g_interrupt.store(true); }
 void clear_interrupt() noexcept { g_interrupt.store(false); }
 
-Arena* Arena::current() { return g_arena; }
-
 Arena::~Arena() {
   for (std::uint32_t live = used_; live != 0; live &= live - 1)
     std::launder(reinterpret_cast<mxArray*>(room_) + std::countr_zero(live))->~mxArray();

@@ -68,8 +68,6 @@ class Arena {
   mxArray* make(Matrix&& value);
   // Frees an array of this arena now.
   void destroy(mxArray* a) noexcept;
-  // The arena of the innermost running call (or Host::Scope); null outside of any.
-  static Arena* current();
 
  private:
   [[gnu::noinline]] mxArray* make_beyond_room(Matrix&& value);
@@ -158,12 +156,12 @@ class Host {
     err_ = &err;
   }
 
-  // State a room of built-ins keeps per host (the random generator, the open files, the figures),
-  // made on first use and freed with the host, so that two hosts never share it.
   // Called by a built-in that, asked for no output, hands back nothing (no `ans` is shown):
   // `tic`, `rng(seed)`, a file written.
   void leave_no_value() noexcept { no_value_ = true; }
 
+  // State a room of built-ins keeps per host (the random generator, the open files, the figures),
+  // made on first use and freed with the host, so that two hosts never share it.
   template <class T>
   T& state() {
     std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
@@ -247,7 +245,7 @@ void set_memory_ceiling(std::size_t bytes) noexcept;
 // Registers cos, cosh, sinh, tanh, sin, exp, log, sqrt and roots.
 void add_math_builtins(Host& host);
 
-// What mxCreate* do: an array holding the value, owned by the running call (Arena::current()),
+// What mxCreate* do: an array holding the value, owned by the running call's arena (or Scope's),
 // or by the caller when made outside of any call.
 mxArray* make_array(Matrix&& value);
 // What mxDestroyArray does: frees an array of the running call or one made outside of any call;
