@@ -51,6 +51,42 @@ TEST(Matrix, ResizeKeepsLinearOrderAcrossTheInlineBoundary) {
   EXPECT_TRUE(a.empty());
 }
 
+// A value grown one element at a time keeps spare room: growing within it, past it, with a gap
+// of new zeros, turning complex on the way, copied and cut back, it holds what a value made
+// whole holds.
+TEST(Matrix, AValueGrownElementByElementHoldsWhatAValueMadeWholeHolds) {
+  Var v("v");
+  std::vector<cplx> expected;
+  auto put = [&](std::size_t k, cplx z) {
+    if (expected.size() < k) expected.resize(k);
+    expected[k - 1] = z;
+    if (z.imag() == 0 && !v.value().is_complex())
+      mccSetRealVectorElement(v, static_cast<double>(k), z.real());
+    else
+      mccSetVectorElement(v, static_cast<double>(k), z);
+  };
+  auto holds = [&](const Matrix& m, const std::vector<cplx>& e, const char* when) {
+    ASSERT_EQ(m.rows(), 1u) << when;
+    ASSERT_EQ(m.cols(), e.size()) << when;
+    for (std::size_t k = 0; k < e.size(); ++k) EXPECT_EQ(m.at(k), e[k]) << when << " at " << k;
+  };
+  for (std::size_t k = 1; k <= 9; ++k) put(k, static_cast<double>(k));
+  put(13, 13.0);  // a gap: 10 to 12 are zeros
+  holds(v.value(), expected, "real");
+  put(14, cplx(0, 14));  // complex from here on; the real parts stay where they were
+  for (std::size_t k = 15; k <= 40; ++k) put(k, cplx(k, -static_cast<double>(k)));
+  holds(v.value(), expected, "complex");
+  const Matrix copy = v.value();
+  holds(copy, expected, "copy");
+  Matrix cut = v.value();
+  cut.resize_linear(1, 20);
+  holds(cut, std::vector<cplx>(expected.begin(), expected.begin() + 20), "cut back");
+  cut.resize_linear(1, 22);  // grows again: the new elements are zeros, not what was cut
+  std::vector<cplx> regrown(expected.begin(), expected.begin() + 20);
+  regrown.resize(22);
+  holds(cut, regrown, "grown again");
+}
+
 TEST(Matrix, AbsurdSizesAreAClearErrorNotAnAbort) {
   const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
   EXPECT_EQ(error_of([&] { Matrix m(huge, huge); }), kOutOfMemory);
